@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <QPair>
+#include <memory>
+#include <vector>
+
+namespace jet {
+class Database;
+}
+
+namespace platform {
+
+// A query of the course databases: whole rows of one table, optionally where up
+// to two columns equal given texts exactly. There is no SQL text anywhere.
+struct Query
+{
+    QString table;
+    QList<QPair<QString, QString>> where; // column = value, compared exactly
+
+    // A readable form ("SELECT * FROM study WHERE id = ?") for the SqlText slot.
+    QString text() const;
+};
+
+// `数据库连接1`: one open Access file. Opening replaces the file open before.
+class DbConnection
+{
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // False when the file cannot be opened; the connection is then closed and
+    // every query on it reads as empty.
+    bool open(const QString& path, const QString& password = {});
+    void close();
+    bool isOpen() const;
+    QString path() const;
+
+    std::shared_ptr<jet::Database> database() const; // null when closed
+
+private:
+    QString m_path;
+    std::shared_ptr<jet::Database> m_db;
+};
+
+// `记录集1`: rows of one query on a connection, walked first to past-the-end.
+// A query that fails (closed connection, missing table) reads as empty: past
+// the end at once, count 0. A missing field reads as the empty text.
+class Recordset
+{
+public:
+    explicit Recordset(DbConnection* connection);
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    bool open(const Query& query);
+    void moveFirst();
+    void moveNext();
+    bool isEof() const;
+    int recordCount() const;
+    QString field(const QString& name) const;
+    // Writes into the current record; nothing reaches the file before update().
+    void setField(const QString& name, const QString& value);
+    // Stores the current record durably. False, with the file unchanged, on failure.
+    bool update();
+    void close();
+
+private:
+    struct Impl;
+    DbConnection* m_connection;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The shared GBK INI file. Nothing is cached: every read opens the file, so a
+// value written by the other program is seen at once.
+class SettingsFile
+{
+public:
+    explicit SettingsFile(QString filePath);
+
+    // The value of key in section, or fallback when the file, the section or
+    // the key is missing or the file cannot be read.
+    QString read(const QString& section, const QString& key, const QString& fallback) const;
+
+    // Replaces the entry's value or adds the entry (and the section, and the
+    // file in its existing folder); every other line stays byte for byte.
+    // Atomic: a temporary file in the same folder is flushed and renamed over.
+    // Returns false, and changes nothing, when the folder is missing or the
+    // write fails; callers of the course data ignore it.
+    bool write(const QString& section, const QString& key, const QString& value);
+
+private:
+    QString m_filePath;
+};
+
+} // namespace platform

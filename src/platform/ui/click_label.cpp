@@ -1,0 +1,22 @@
+#include "click_label.h"
+
+#include <QMouseEvent>
+
+namespace platform {
+
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
+
+void ClickLabel::setTransparent(bool isTransparent)
+{
+    setAttribute(Qt::WA_TranslucentBackground, isTransparent);
+    setAutoFillBackground(!isTransparent);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && isEnabled())
+        emit leftReleased();
+}
+
+} // namespace platform

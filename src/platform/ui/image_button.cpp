@@ -1,0 +1,50 @@
+#include "image_button.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+namespace platform {
+
+ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ImageButton::setImages(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed)
+{
+    m_normal = normal;
+    m_hover = hover.isNull() ? normal : hover;
+    m_pressed = pressed.isNull() ? m_hover : pressed;
+    update();
+}
+
+void ImageButton::paintEvent(QPaintEvent*)
+{
+    const QPixmap& image = isDown() ? m_pressed : (m_isHovered ? m_hover : m_normal);
+    QPainter painter(this);
+    if (!image.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), image);
+    }
+    if (!text().isEmpty()) {
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+}
+
+void ImageButton::enterEvent(QEnterEvent* event)
+{
+    m_isHovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ImageButton::leaveEvent(QEvent* event)
+{
+    m_isHovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace platform
