@@ -1,0 +1,116 @@
+#pragma once
+
+// The public face of the storage engine: open an Access (Jet3 / Jet4) file,
+// list its user tables, select rows, and store text changes of one row.
+
+#include "jet/status.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace jet {
+
+// Column types by their on-disk code.
+enum class ColumnType : std::uint8_t {
+    Boolean = 0x01,
+    Byte = 0x02,
+    Integer = 0x03, // 16-bit
+    Long = 0x04,    // 32-bit
+    Currency = 0x05,
+    Single = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Binary = 0x09,
+    Text = 0x0A,
+    Ole = 0x0B,
+    Memo = 0x0C,
+    Guid = 0x0F,
+    Numeric = 0x10,
+    Complex = 0x12,
+};
+
+struct Column
+{
+    std::string name; // UTF-8
+    ColumnType type = ColumnType::Text;
+    int number = 0;        // column number in the table definition
+    int length = 0;        // declared size in bytes (text: bytes on disk)
+    bool isIndexed = false; // part of any index of the table
+};
+
+// One value of a row, read "as text": text and memo as UTF-8; numbers as plain
+// decimal text; booleans "1"/"0"; dates "YYYY-MM-DD HH:MM:SS"; binary, OLE and
+// GUID values keep their bytes in `bytes` and upper-case hex in `text`.
+struct Cell
+{
+    bool isNull = true;
+    std::string text;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Where a row lives: its home page and row number. An updated row that had to
+// move keeps this identity behind an overflow pointer.
+struct RowId
+{
+    std::uint32_t page = 0;
+    std::uint8_t row = 0;
+    friend bool operator==(const RowId&, const RowId&) = default;
+};
+
+struct Row
+{
+    RowId id;
+    std::vector<Cell> cells; // in the order of columns()
+};
+
+// Exact equality of a column's text with `value` (UTF-8; Unicode equality).
+struct Condition
+{
+    std::string column;
+    std::string value;
+};
+
+struct OpenOptions
+{
+    // Code page of Jet3 text; 0 takes the code page named in the header. The
+    // course databases are GBK, so the platform passes 936.
+    int jet3CodePage = 0;
+    bool readOnly = false;
+};
+
+class Database
+{
+public:
+    // Opens a file whatever its extension. A rollback journal left beside the
+    // file by an interrupted store is replayed first (unless readOnly).
+    static Result<std::unique_ptr<Database>> open(const std::string& path, const OpenOptions& options = {});
+    static Result<std::unique_ptr<Database>> openMemory(std::vector<std::uint8_t> bytes,
+                                                       const OpenOptions& options = {});
+    virtual ~Database() = default;
+
+    virtual const std::string& path() const = 0; // "<memory>" for openMemory
+    virtual int jetVersion() const = 0;          // 3 or 4
+
+    // User tables in catalog order.
+    virtual Result<std::vector<std::string>> tableNames() const = 0;
+    virtual Result<std::vector<Column>> columns(std::string_view table) const = 0;
+
+    // The rows of `table` in table order where every condition holds (at most
+    // two; none selects every row). Sees every store completed before the call,
+    // by this or any other connection or process.
+    virtual Result<std::vector<Row>> select(std::string_view table, std::span<const Condition> where = {}) const = 0;
+
+    // Stores new texts into text or memo columns of one row, atomically and
+    // durably. A column that is part of an index, or not text or memo, is
+    // refused with InvalidArgument and the file is untouched.
+    virtual Status update(std::string_view table, RowId row,
+                          const std::vector<std::pair<std::string, std::string>>& texts) = 0;
+};
+
+} // namespace jet
