@@ -1,0 +1,203 @@
+#include "lesson/course_selection_window.h"
+
+#include "platform/settings_file.h"
+#include "platform/ui/image_button.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/picture_box.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QColor kPaper(0xf4, 0xee, 0xdf);
+const QColor kInk(0x23, 0x31, 0x3a);
+const QColor kTeal(0x1e, 0x5b, 0x5c);
+
+QPixmap drawBackground(QSize size)
+{
+    QPixmap picture(size);
+    picture.fill(kPaper);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRect(0, 0, size.width(), 48), kTeal);
+    painter.setPen(kPaper);
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(16, 0, size.width() - 60, 48), Qt::AlignVCenter | Qt::AlignLeft, "课程选择");
+    painter.setPen(QPen(kInk, 1));
+    painter.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
+    return picture;
+}
+
+QPixmap drawButton(QSize size, const QString& caption, const QColor& face, const QColor& text)
+{
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 4, 4);
+    painter.fillPath(path, face);
+    painter.setPen(QPen(kInk, 1));
+    painter.drawPath(path);
+    painter.setPen(text);
+    painter.drawText(picture.rect(), Qt::AlignCenter, caption);
+    return picture;
+}
+
+void setDrawnImages(platform::ImageButton* button, const QString& caption)
+{
+    const QSize size = button->size();
+    button->setImages(drawButton(size, caption, kTeal, kPaper), drawButton(size, caption, kTeal.lighter(125), kPaper),
+                      drawButton(size, caption, kInk, kPaper));
+}
+
+} // namespace
+
+CourseSelectionWindow::CourseSelectionWindow(const platform::ProgramDir& dir, QString* sqlText, QWidget* parent)
+    : QDialog(parent), m_dir(dir), m_sqlText(sqlText), 记录集1(&数据库连接1)
+{
+    setObjectName("CourseSelectionWindow");
+    setFixedSize(350, 467);
+    setModal(true);
+    createControls();
+    connect(课程列表框, &platform::ListView::rowChosen, this, [this] { OnCourseRowChosen(); });
+    connect(取消按钮, &QAbstractButton::clicked, this, [this] { CloseCourseWindow(); });
+    connect(退出软件按钮, &QAbstractButton::clicked, this, [this] { CloseCourseWindow(); });
+}
+
+void CourseSelectionWindow::createControls()
+{
+    课程选择图片框 = new platform::PictureBox(this);
+    课程选择图片框->setObjectName("课程选择图片框");
+    课程选择图片框->setGeometry(0, 0, 350, 467);
+    课程选择图片框->setPicture(drawBackground(课程选择图片框->size()));
+
+    标签1 = new QLabel("选定课程：", 课程选择图片框);
+    标签1->setObjectName("标签1");
+    标签1->setGeometry(24, 64, 64, 24);
+
+    课程标签 = new QLabel(课程选择图片框);
+    课程标签->setObjectName("课程标签");
+    课程标签->setGeometry(96, 64, 240, 24);
+
+    课程列表框 = new platform::ListView(课程选择图片框);
+    课程列表框->setObjectName("课程列表框");
+    课程列表框->setGeometry(16, 96, 312, 328);
+    QFont listFont = 课程列表框->font();
+    listFont.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
+    课程列表框->setFont(listFont);
+    课程列表框->addColumn("列表", 312);
+    课程列表框->addColumn("kb", 1);
+
+    确定按钮 = new platform::ImageButton(课程选择图片框);
+    确定按钮->setObjectName("确定按钮");
+    确定按钮->setGeometry(168, 432, 70, 24);
+    setDrawnImages(确定按钮, "确定");
+
+    取消按钮 = new platform::ImageButton(课程选择图片框);
+    取消按钮->setObjectName("取消按钮");
+    取消按钮->setGeometry(256, 432, 70, 24);
+    setDrawnImages(取消按钮, "取消");
+
+    退出软件按钮 = new platform::ImageButton(课程选择图片框);
+    退出软件按钮->setObjectName("退出软件按钮");
+    退出软件按钮->setGeometry(312, 6, 26, 18);
+    setDrawnImages(退出软件按钮, "×");
+
+    图片框1 = new platform::PictureBox(课程选择图片框);
+    图片框1->setObjectName("图片框1");
+    图片框1->setGeometry(152, 168, 160, 120);
+    图片框1->hide();
+    kb标签 = new QLabel(图片框1);
+    kb标签->setObjectName("kb标签");
+}
+
+void CourseSelectionWindow::FillCourseList()
+{
+    数据库连接1.open(m_dir.path("\\pic\\lianxi\\dc.bmp"));
+    const platform::Query query{"kecheng", {}};
+    if (m_sqlText != nullptr)
+        *m_sqlText = query.text();
+    记录集1.open(query);
+    for (记录集1.moveFirst(); !记录集1.isEof(); 记录集1.moveNext()) {
+        const int row = 课程列表框->insertRow();
+        课程列表框->setCell(row, 0, 记录集1.field("kecheng"));
+        课程列表框->setCell(row, 1, 记录集1.field("kb"));
+    }
+    记录集1.close();
+}
+
+void CourseSelectionWindow::OnCourseRowChosen()
+{
+    const int row = 课程列表框->currentRow();
+    const QString title = 课程列表框->cell(row, 0);
+    if (title.isEmpty())
+        return;
+    setChosen(title, 课程列表框->cell(row, 1));
+}
+
+void CourseSelectionWindow::storeChoice()
+{
+    platform::SettingsFile settings(m_dir.path("\\setting\\setting.ini"));
+    settings.write("课程选择", "课程名称", chosenTitle());
+    settings.write("课程选择", "课程索引", chosenIndex());
+}
+
+void CourseSelectionWindow::CloseCourseWindow()
+{
+    reject();
+}
+
+QString CourseSelectionWindow::chosenTitle() const
+{
+    return 课程标签->text();
+}
+
+QString CourseSelectionWindow::chosenIndex() const
+{
+    return kb标签->text();
+}
+
+void CourseSelectionWindow::setChosen(const QString& title, const QString& index)
+{
+    课程标签->setText(title);
+    kb标签->setText(index);
+}
+
+void openCourseWindow(QWidget* parent, const platform::ProgramDir& dir, QString* sqlText, const QString& caption,
+                      const CourseWindowHandlers& handlers)
+{
+    auto* window = new CourseSelectionWindow(dir, sqlText, parent);
+    window->setWindowTitle(caption);
+    QObject::connect(window->确定按钮, &QAbstractButton::clicked, window, [window, &handlers] {
+        if (handlers.ok)
+            handlers.ok(*window);
+    });
+    if (handlers.created)
+        handlers.created(*window);
+    window->exec();
+    delete window;
+}
+
+void OpenCourseWindow(QWidget* parent, ProgramState& state, const Services& services,
+                      const std::function<void()>& refreshLessonFromSettings)
+{
+    CourseWindowHandlers handlers;
+    handlers.created = [&state](CourseSelectionWindow& window) {
+        window.setChosen(state.LessonName, state.LessonIndex);
+        window.FillCourseList();
+    };
+    handlers.ok = [&refreshLessonFromSettings](CourseSelectionWindow& window) {
+        window.storeChoice();
+        if (refreshLessonFromSettings)
+            refreshLessonFromSettings();
+        window.accept();
+    };
+    openCourseWindow(parent, services.dir, &state.SqlText, QString(), handlers);
+}
