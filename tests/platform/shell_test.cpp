@@ -1,0 +1,119 @@
+#include "platform/shell_process.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the stand-in program reported about its start.
+struct ProbeReport
+{
+    QString workingDir;
+    int argumentCount = -1;
+    QString argv0;
+};
+
+class ShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        // Blanks and Chinese in the folder name: nothing may pass it through a shell.
+        m_programDir = m_root.filePath(u"课程 程序"_s);
+        ASSERT_TRUE(QDir().mkpath(m_programDir));
+    }
+
+    // Puts the stand-in program into `folder` under `name`.
+    static void installProbe(const QString& folder, const QString& name)
+    {
+        const QString target = folder + u'/' + name;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SHELL_PROBE_PATH), target));
+        ASSERT_TRUE(QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner));
+    }
+
+    // Waits for the detached program's report; the deadline only bounds a
+    // failing run.
+    static std::optional<ProbeReport> waitForReport(const QString& folder)
+    {
+        QFile file(folder + u"/probe-report.txt"_s);
+        QDeadlineTimer deadline(30000);
+        while (!file.exists() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        if (lines.size() < 3)
+            return std::nullopt;
+        return ProbeReport{lines[0], lines[1].toInt(), lines[2]};
+    }
+
+    QTemporaryDir m_root;
+    QString m_programDir;
+};
+
+TEST_F(ShellTest, StartsTheSiblingInTheProgramDirectoryWithoutArguments)
+{
+    struct Case
+    {
+        const char* name;
+        QString fileName; // the program file in the folder
+        QString asked;    // the name the caller passes
+    };
+    const Case cases[] = {
+        {"windows name", u"Tallowby"_s, u"Tallowby.exe"_s},
+        {"bare name", u"Corvanta"_s, u"Corvanta"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_programDir + u"/probe-report.txt"_s);
+        installProbe(m_programDir, c.fileName);
+
+        ASSERT_TRUE(platform::ProcessShell().startProgram(m_programDir, c.asked));
+
+        const auto report = waitForReport(m_programDir);
+        ASSERT_TRUE(report.has_value());
+        EXPECT_EQ(report->workingDir, QDir(m_programDir).canonicalPath());
+        EXPECT_EQ(report->argumentCount, 0);
+        EXPECT_EQ(report->argv0, m_programDir + u'/' + c.fileName);
+    }
+}
+
+TEST_F(ShellTest, RefusesWhatIsNotAnExecutableOfTheProgramDirectory)
+{
+    // A same-named program elsewhere, found on PATH or by a relative name,
+    // must not start in place of the missing sibling.
+    const QString elsewhere = m_root.filePath(u"bin"_s);
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    installProbe(elsewhere, u"Tallowby"_s);
+    installProbe(m_root.path(), u"Corvanta"_s);
+    QFile plain(m_programDir + u"/notes"_s);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(elsewhere) + ':' + oldPath);
+
+    const QString names[] = {u"Tallowby.exe"_s, u"../Corvanta"_s, u"../bin/Tallowby"_s, u"notes"_s, u""_s, u".."_s};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(platform::ProcessShell().startProgram(m_programDir, name));
+    }
+    qputenv("PATH", oldPath);
+
+    EXPECT_FALSE(QFile::exists(elsewhere + u"/probe-report.txt"_s));
+    EXPECT_FALSE(QFile::exists(m_root.filePath(u"probe-report.txt"_s)));
+}
+
+} // namespace
