@@ -1,0 +1,364 @@
+#include "jet/update_encode.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <iconv.h>
+
+namespace jet::write {
+
+Result<std::u16string> utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = std::uint8_t(text[i]);
+        std::uint32_t cp = 0;
+        std::size_t len = 0;
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            len = 4;
+        } else {
+            return Status::invalidArgument("text is not UTF-8 at byte " + std::to_string(i));
+        }
+        if (i + len > text.size())
+            return Status::invalidArgument("text ends inside a UTF-8 sequence");
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cc = std::uint8_t(text[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return Status::invalidArgument("text is not UTF-8 at byte " + std::to_string(i + k));
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return Status::invalidArgument("text has an invalid UTF-8 sequence at byte " + std::to_string(i));
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+Bytes encodeJet4Text(std::u16string_view text, bool isMemo)
+{
+    // Access keeps long memos plain; short ones may be compressed.
+    bool isCompressible = text.size() > 2 && (!isMemo || text.size() <= 1024);
+    for (char16_t u : text)
+        if (u == 0 || u > 0xFF)
+            isCompressible = false;
+    Bytes out;
+    if (isCompressible) {
+        out.reserve(2 + text.size());
+        out.push_back(0xFF);
+        out.push_back(0xFE);
+        for (char16_t u : text)
+            out.push_back(std::uint8_t(u));
+        return out;
+    }
+    out.reserve(2 * text.size());
+    for (char16_t u : text)
+        append16(out, u);
+    return out;
+}
+
+Result<Bytes> encodeJet3Text(std::string_view utf8, int codePage)
+{
+    if (utf8.empty())
+        return Bytes{};
+    const std::string name = "CP" + std::to_string(codePage == 0 ? 1252 : codePage);
+    iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+    if (cd == iconv_t(-1))
+        return Status::unsupported("no converter for code page " + std::to_string(codePage));
+    std::string in(utf8);
+    Bytes out(in.size() * 4 + 8);
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    auto* outPtr = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == std::size_t(-1) || inLeft != 0)
+        return Status::invalidArgument("text cannot be written in code page " + std::to_string(codePage));
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::optional<std::size_t> fixedSize(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Boolean: return 0;
+    case ColumnType::Byte: return 1;
+    case ColumnType::Integer: return 2;
+    case ColumnType::Long:
+    case ColumnType::Single:
+    case ColumnType::Complex: return 4;
+    case ColumnType::Currency:
+    case ColumnType::Double:
+    case ColumnType::DateTime: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Numeric: return 17;
+    default: return std::nullopt;
+    }
+}
+
+static std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + std::int64_t(doe) - 719468;
+}
+
+template <typename T>
+static bool parseWhole(std::string_view text, T& value)
+{
+    const auto* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+std::optional<double> parseAccessDate(std::string_view text)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (text.size() != 10 && text.size() != 19)
+        return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || !parseWhole(text.substr(0, 4), y) || !parseWhole(text.substr(5, 2), mo)
+        || !parseWhole(text.substr(8, 2), d))
+        return std::nullopt;
+    if (text.size() == 19
+        && (text[10] != ' ' || text[13] != ':' || text[16] != ':' || !parseWhole(text.substr(11, 2), h)
+            || !parseWhole(text.substr(14, 2), mi) || !parseWhole(text.substr(17, 2), s)))
+        return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
+    const auto days = double(daysFromCivil(y, unsigned(mo), unsigned(d)) - daysFromCivil(1899, 12, 30));
+    const double fraction = (h * 3600 + mi * 60 + s) / 86400.0;
+    // Before the epoch Access keeps the time of day as a positive magnitude.
+    return days < 0 ? days - fraction : days + fraction;
+}
+
+// "-12.5" -> -125000 (value x 10 000), at most four fraction digits.
+static std::optional<std::int64_t> parseCurrency(std::string_view text)
+{
+    const bool isNegative = !text.empty() && text[0] == '-';
+    if (isNegative)
+        text.remove_prefix(1);
+    const auto dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    std::int64_t units = 0;
+    std::int64_t frac = 0;
+    if (whole.empty() || fraction.size() > 4 || !parseWhole(whole, units) || (!fraction.empty() && !parseWhole(fraction, frac)))
+        return std::nullopt;
+    for (std::size_t i = fraction.size(); i < 4; ++i)
+        frac *= 10;
+    if (units > std::numeric_limits<std::int64_t>::max() / 10000 - 1)
+        return std::nullopt;
+    const std::int64_t value = units * 10000 + frac;
+    return isNegative ? -value : value;
+}
+
+template <typename T>
+static void appendLe(Bytes& out, T value)
+{
+    std::uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T)); // little-endian host, as on every platform we build for
+    out.insert(out.end(), raw, raw + sizeof(T));
+}
+
+template <typename T>
+static Result<Bytes> encodeNumber(std::string_view text)
+{
+    T value{};
+    if (!parseWhole(text, value))
+        return Status::invalidArgument("\"" + std::string(text) + "\" is not a valid number for its column");
+    Bytes out;
+    appendLe(out, value);
+    return out;
+}
+
+Result<Bytes> encodeFixedValue(ColumnType type, std::string_view text)
+{
+    switch (type) {
+    case ColumnType::Boolean: return Bytes{};
+    case ColumnType::Byte: return encodeNumber<std::uint8_t>(text);
+    case ColumnType::Integer: return encodeNumber<std::int16_t>(text);
+    case ColumnType::Long:
+    case ColumnType::Complex: return encodeNumber<std::int32_t>(text);
+    case ColumnType::Single: return encodeNumber<float>(text);
+    case ColumnType::Double: return encodeNumber<double>(text);
+    case ColumnType::Currency: {
+        const auto value = parseCurrency(text);
+        if (!value)
+            return Status::invalidArgument("\"" + std::string(text) + "\" is not a currency amount");
+        Bytes out;
+        appendLe(out, *value);
+        return out;
+    }
+    case ColumnType::DateTime: {
+        const auto value = parseAccessDate(text);
+        if (!value)
+            return Status::invalidArgument("\"" + std::string(text) + "\" is not a date YYYY-MM-DD HH:MM:SS");
+        Bytes out;
+        appendLe(out, *value);
+        return out;
+    }
+    default:
+        return Status::unsupported("values of column type " + std::to_string(int(type)) + " cannot be written");
+    }
+}
+
+void setNullBit(Bytes& mask, unsigned columnNumber, bool isPresent)
+{
+    if (columnNumber / 8 >= mask.size())
+        return;
+    const auto bit = std::uint8_t(1u << (columnNumber % 8));
+    if (isPresent)
+        mask[columnNumber / 8] |= bit;
+    else
+        mask[columnNumber / 8] &= std::uint8_t(~bit);
+}
+
+static Status rowCorrupt(const std::string& what) { return Status::corrupt("row " + what); }
+
+Result<RowParts> splitRow(const PageFormat& f, std::span<const std::uint8_t> row, bool tableHasVarColumns)
+{
+    const bool isJet3 = f.jetVersion == 3;
+    const std::size_t countSize = isJet3 ? 1 : 2;
+    const std::size_t len = row.size();
+    if (len < countSize)
+        return rowCorrupt("too short for its column count");
+    RowParts parts;
+    parts.columnCount = isJet3 ? row[0] : get16(row, 0);
+    const std::size_t maskSize = (parts.columnCount + 7) / 8;
+    if (len < countSize + maskSize)
+        return rowCorrupt("too short for its null mask");
+    parts.nullMask.assign(row.end() - std::ptrdiff_t(maskSize), row.end());
+    const std::size_t maskStart = len - maskSize;
+    if (!tableHasVarColumns) {
+        parts.hasVarTrailer = false;
+        parts.fixedArea.assign(row.begin() + std::ptrdiff_t(countSize), row.begin() + std::ptrdiff_t(maskStart));
+        return parts;
+    }
+
+    std::vector<std::size_t> offsets; // slot starts, then EOD
+    if (isJet3) {
+        if (maskStart < countSize + 1)
+            return rowCorrupt("too short for its variable slot count");
+        const unsigned n = row[maskStart - 1];
+        const std::size_t jumpBytes = (len - 1) / 256;
+        if (maskStart < countSize + 1 + jumpBytes + n + 1)
+            return rowCorrupt("too short for its variable offsets");
+        const std::size_t slot0 = maskStart - 1 - jumpBytes - 1;
+        const std::size_t eodPos = slot0 - n;
+        // The surplus jump bytes (0xFF) lie farthest from n; what is left can
+        // only count 256-byte boundaries before the offset table itself.
+        const std::size_t realJumps = std::min(jumpBytes, eodPos / 256);
+        std::vector<unsigned> jumps;
+        for (std::size_t k = 0; k < realJumps; ++k)
+            jumps.push_back(row[maskStart - 2 - k]);
+        for (unsigned i = 0; i <= n; ++i) {
+            std::size_t value = row[slot0 - i];
+            for (unsigned j : jumps)
+                if (j <= i)
+                    value += 256;
+            offsets.push_back(value);
+        }
+    } else {
+        if (maskStart < countSize + 2)
+            return rowCorrupt("too short for its variable slot count");
+        const unsigned n = get16(row, maskStart - 2);
+        if (maskStart < countSize + 2 + 2 * (std::size_t(n) + 1))
+            return rowCorrupt("too short for its variable offsets");
+        for (unsigned i = 0; i <= n; ++i)
+            offsets.push_back(get16(row, maskStart - 2 - 2 * (std::size_t(i) + 1)));
+    }
+    const std::size_t n = offsets.size() - 1;
+    const std::size_t trailerStart = maskStart - (isJet3 ? 1 + (len - 1) / 256 + n + 1 : 2 + 2 * (n + 1));
+    if (offsets[0] < countSize)
+        return rowCorrupt("has a variable offset inside its column count");
+    for (std::size_t i = 0; i < n; ++i)
+        if (offsets[i] > offsets[i + 1])
+            return rowCorrupt("has variable offsets out of order");
+    if (offsets[n] > trailerStart)
+        return rowCorrupt("has variable data past its offset table");
+    parts.fixedArea.assign(row.begin() + std::ptrdiff_t(countSize), row.begin() + std::ptrdiff_t(offsets[0]));
+    for (std::size_t i = 0; i < n; ++i)
+        parts.varData.emplace_back(row.begin() + std::ptrdiff_t(offsets[i]), row.begin() + std::ptrdiff_t(offsets[i + 1]));
+    return parts;
+}
+
+Bytes joinRow(const PageFormat& f, const RowParts& parts)
+{
+    const bool isJet3 = f.jetVersion == 3;
+    Bytes out;
+    if (isJet3)
+        out.push_back(std::uint8_t(parts.columnCount));
+    else
+        append16(out, parts.columnCount);
+    out.insert(out.end(), parts.fixedArea.begin(), parts.fixedArea.end());
+    if (!parts.hasVarTrailer) {
+        out.insert(out.end(), parts.nullMask.begin(), parts.nullMask.end());
+        return out;
+    }
+    std::vector<std::size_t> offsets;
+    for (const Bytes& value : parts.varData) {
+        offsets.push_back(out.size());
+        out.insert(out.end(), value.begin(), value.end());
+    }
+    const std::size_t eod = out.size();
+    offsets.push_back(eod);
+    const std::size_t n = parts.varData.size();
+    if (!isJet3) {
+        for (std::size_t i = offsets.size(); i-- > 0;)
+            append16(out, std::uint32_t(offsets[i]));
+        append16(out, std::uint32_t(n));
+    } else {
+        // The row length decides how many jump bytes there are, and they are
+        // part of the row: iterate to the fixed point.
+        const std::size_t rest = (n + 1) + 1 + parts.nullMask.size();
+        std::size_t jumpBytes = 0;
+        for (;;) {
+            const std::size_t needed = (eod + rest + jumpBytes - 1) / 256;
+            if (needed == jumpBytes)
+                break;
+            jumpBytes = needed;
+        }
+        std::vector<std::uint8_t> jumps; // ascending: the one read first (nearest n) is the smallest
+        for (std::size_t k = 1; k <= eod / 256; ++k) {
+            std::size_t entry = 0;
+            while (offsets[entry] < 256 * k)
+                ++entry;
+            jumps.push_back(std::uint8_t(entry));
+        }
+        for (std::size_t i = offsets.size(); i-- > 0;)
+            out.push_back(std::uint8_t(offsets[i] & 0xFF));
+        for (std::size_t k = jumps.size(); k < jumpBytes; ++k)
+            out.push_back(0xFF);
+        for (std::size_t k = jumps.size(); k-- > 0;)
+            out.push_back(jumps[k]);
+        out.push_back(std::uint8_t(n));
+    }
+    out.insert(out.end(), parts.nullMask.begin(), parts.nullMask.end());
+    return out;
+}
+
+} // namespace jet::write

@@ -1,0 +1,225 @@
+#include "jet/update_page.h"
+
+#include <algorithm>
+
+namespace jet::write {
+
+PageFormat pageFormat(int jetVersion)
+{
+    if (jetVersion == 3)
+        return PageFormat{3, 2048, 8, 2012, 2032, 2028};
+    return PageFormat{};
+}
+
+Bytes newDataPage(const PageFormat& f, std::uint32_t owner)
+{
+    Bytes page(f.pageSize, 0);
+    page[0] = 0x01;
+    page[1] = 0x01;
+    put16(page, 2, std::uint32_t(f.pageSize - f.rowCountOffset - 2));
+    put32(page, 4, owner);
+    return page;
+}
+
+unsigned rowCount(const PageFormat& f, std::span<const std::uint8_t> page) { return get16(page, f.rowCountOffset); }
+
+std::uint16_t rowEntry(const PageFormat& f, std::span<const std::uint8_t> page, unsigned row)
+{
+    return get16(page, f.rowCountOffset + 2 + 2 * row);
+}
+
+static std::size_t tableEnd(const PageFormat& f, unsigned rows) { return f.rowCountOffset + 2 + 2 * rows; }
+
+// Start of the lowest row, i.e. where free space ends.
+static std::size_t dataStart(const PageFormat& f, std::span<const std::uint8_t> page)
+{
+    const unsigned n = rowCount(f, page);
+    std::size_t lowest = f.pageSize;
+    for (unsigned i = 0; i < n; ++i)
+        lowest = std::min<std::size_t>(lowest, rowEntry(f, page, i) & kRowOffsetMask);
+    return lowest;
+}
+
+std::size_t freeSpace(const PageFormat& f, std::span<const std::uint8_t> page)
+{
+    const std::size_t end = tableEnd(f, rowCount(f, page));
+    const std::size_t start = dataStart(f, page);
+    return start > end ? start - end : 0;
+}
+
+Result<RowExtent> rowExtent(const PageFormat& f, std::span<const std::uint8_t> page, unsigned row)
+{
+    const unsigned n = rowCount(f, page);
+    if (row >= n || tableEnd(f, n) > f.pageSize)
+        return Status::corrupt("row " + std::to_string(row) + " is not on the page (" + std::to_string(n) + " rows)");
+    const std::uint16_t entry = rowEntry(f, page, row);
+    RowExtent e;
+    e.flags = entry & ~kRowOffsetMask;
+    e.start = entry & kRowOffsetMask;
+    e.end = row == 0 ? f.pageSize : (rowEntry(f, page, row - 1) & kRowOffsetMask);
+    if (e.start < tableEnd(f, n) || e.end > f.pageSize || e.start > e.end)
+        return Status::corrupt("row " + std::to_string(row) + " has a bad extent");
+    return e;
+}
+
+bool hasRoomFor(const PageFormat& f, std::span<const std::uint8_t> page, std::size_t length)
+{
+    return rowCount(f, page) < kMaxRowsPerPage && freeSpace(f, page) >= length + 2;
+}
+
+static void setFreeField(const PageFormat& f, Bytes& page)
+{
+    put16(page, 2, std::uint32_t(freeSpace(f, page)));
+}
+
+std::optional<unsigned> appendRow(const PageFormat& f, Bytes& page, std::span<const std::uint8_t> row,
+                                  std::uint16_t flags)
+{
+    if (!hasRoomFor(f, page, row.size()))
+        return std::nullopt;
+    const unsigned n = rowCount(f, page);
+    // New rows go below the lowest row; rows keep descending offsets by number.
+    const std::size_t start = dataStart(f, page) - row.size();
+    std::copy(row.begin(), row.end(), page.begin() + std::ptrdiff_t(start));
+    put16(page, f.rowCountOffset + 2 + 2 * n, std::uint32_t(start) | flags);
+    put16(page, f.rowCountOffset, n + 1);
+    setFreeField(f, page);
+    return n;
+}
+
+Result<bool> replaceRow(const PageFormat& f, Bytes& page, unsigned row, std::span<const std::uint8_t> bytes,
+                        std::uint16_t flags)
+{
+    const unsigned n = rowCount(f, page);
+    std::vector<Bytes> images(n);
+    std::vector<std::uint16_t> rowFlags(n);
+    std::size_t total = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        auto e = rowExtent(f, page, i);
+        if (!e.isOk())
+            return e.status();
+        if (i == row) {
+            images[i].assign(bytes.begin(), bytes.end());
+            rowFlags[i] = flags;
+        } else {
+            images[i].assign(page.begin() + std::ptrdiff_t(e->start), page.begin() + std::ptrdiff_t(e->end));
+            rowFlags[i] = e->flags;
+        }
+        total += images[i].size();
+    }
+    if (row >= n)
+        return Status::corrupt("row " + std::to_string(row) + " is not on the page");
+    if (tableEnd(f, n) + total > f.pageSize)
+        return false;
+    std::size_t end = f.pageSize;
+    std::fill(page.begin() + std::ptrdiff_t(tableEnd(f, n)), page.end(), 0);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::size_t start = end - images[i].size();
+        std::copy(images[i].begin(), images[i].end(), page.begin() + std::ptrdiff_t(start));
+        put16(page, f.rowCountOffset + 2 + 2 * i, std::uint32_t(start) | rowFlags[i]);
+        end = start;
+    }
+    setFreeField(f, page);
+    return true;
+}
+
+Bytes newUsageMap(PageNo start, std::size_t bitmapBytes)
+{
+    Bytes map(5 + bitmapBytes, 0);
+    put32(map, 1, start);
+    return map;
+}
+
+bool setMapBit(std::span<std::uint8_t> map, PageNo page, bool isSet)
+{
+    if (map.size() < 5 || map[0] != 0x00)
+        return false;
+    const PageNo start = get32(map, 1);
+    if (page < start)
+        return false;
+    const std::size_t bit = page - start;
+    if (5 + bit / 8 >= map.size())
+        return false;
+    const auto mask = std::uint8_t(1u << (bit % 8));
+    if (isSet)
+        map[5 + bit / 8] |= mask;
+    else
+        map[5 + bit / 8] &= std::uint8_t(~mask);
+    return true;
+}
+
+std::vector<PageNo> mapPages(std::span<const std::uint8_t> map)
+{
+    std::vector<PageNo> pages;
+    if (map.size() < 5 || map[0] != 0x00)
+        return pages;
+    const PageNo start = get32(map, 1);
+    for (std::size_t i = 5; i < map.size(); ++i)
+        for (unsigned b = 0; b < 8; ++b)
+            if (map[i] & (1u << b))
+                pages.push_back(start + PageNo((i - 5) * 8 + b));
+    return pages;
+}
+
+} // namespace jet::write
+
+namespace jet::write {
+
+static Bytes longValueHeader(std::size_t length, std::uint8_t kind, std::uint32_t pointer)
+{
+    Bytes h(12, 0);
+    h[0] = std::uint8_t(length);
+    h[1] = std::uint8_t(length >> 8);
+    h[2] = std::uint8_t(length >> 16);
+    h[3] = kind;
+    put32(h, 4, pointer);
+    return h;
+}
+
+static Result<std::uint32_t> putLvalRow(const PageFormat& f, std::span<const std::uint8_t> row,
+                                        const LvalPageSource& source)
+{
+    auto target = source(row.size());
+    if (!target.isOk())
+        return target.status();
+    const auto [pageNo, page] = *target;
+    const auto rowNo = appendRow(f, *page, row);
+    if (!rowNo)
+        return Status::corrupt("long-value page " + std::to_string(pageNo) + " has no room for a row");
+    return packRowPointer(pageNo, *rowNo);
+}
+
+Result<Bytes> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,
+                             const LvalPageSource& source)
+{
+    if (data.size() > 0xFFFFFF)
+        return Status::invalidArgument("long value of " + std::to_string(data.size()) + " bytes is too long");
+    if (mayInline && data.size() <= kInlineLongValueMax) {
+        Bytes field = longValueHeader(data.size(), 0x80, 0);
+        field.insert(field.end(), data.begin(), data.end());
+        return field;
+    }
+    if (data.size() <= f.lvalSingleMax) {
+        auto pointer = putLvalRow(f, data, source);
+        if (!pointer.isOk())
+            return pointer.status();
+        return longValueHeader(data.size(), 0x40, *pointer);
+    }
+    // Write the chain from its tail so every chunk knows its successor.
+    const std::size_t chunks = (data.size() + f.lvalChunkMax - 1) / f.lvalChunkMax;
+    std::uint32_t next = 0;
+    for (std::size_t c = chunks; c-- > 0;) {
+        const std::size_t from = c * f.lvalChunkMax;
+        const std::size_t size = std::min(f.lvalChunkMax, data.size() - from);
+        Bytes row(4, 0);
+        put32(row, 0, next);
+        row.insert(row.end(), data.begin() + std::ptrdiff_t(from), data.begin() + std::ptrdiff_t(from + size));
+        auto pointer = putLvalRow(f, row, source);
+        if (!pointer.isOk())
+            return pointer.status();
+        next = *pointer;
+    }
+    return longValueHeader(data.size(), 0x00, next);
+}
+
+} // namespace jet::write
