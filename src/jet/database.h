@@ -33,6 +33,8 @@ enum class ColumnType : std::uint8_t {
     Guid = 0x0F,
     Numeric = 0x10,
     Complex = 0x12,
+    BigInt = 0x13,           // ACE; read for completeness
+    DateTimeExtended = 0x14, // ACE; read as its stored text
 };
 
 struct Column
@@ -45,8 +47,9 @@ struct Column
 };
 
 // One value of a row, read "as text": text and memo as UTF-8; numbers as plain
-// decimal text; booleans "1"/"0"; dates "YYYY-MM-DD HH:MM:SS"; binary, OLE and
-// GUID values keep their bytes in `bytes` and upper-case hex in `text`.
+// decimal text; booleans "1"/"0"; dates "YYYY-MM-DD HH:MM:SS"; binary and OLE
+// values keep their bytes in `bytes` and upper-case hex in `text`; GUIDs keep
+// their 16 bytes in `bytes` and "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in `text`.
 struct Cell
 {
     bool isNull = true;

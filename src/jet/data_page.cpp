@@ -1,0 +1,57 @@
+#include "jet/data_page.h"
+
+#include <algorithm>
+
+namespace jet {
+
+DataPage::DataPage(const PageFile& file, PageNo number, Page bytes)
+    : m_file(&file), m_number(number), m_bytes(std::move(bytes)),
+      m_rowCountOffset(file.format().rowCountOffset)
+{
+    m_rowCount = le16(m_bytes, m_rowCountOffset);
+}
+
+Result<DataPage> DataPage::parse(const PageFile& file, PageNo number, Page bytes)
+{
+    if (u8(bytes, 0) != static_cast<std::uint8_t>(PageType::Data))
+        return Status::corrupt(where(file, number) + "expected a data page, found page type " +
+                               std::to_string(u8(bytes, 0)));
+    DataPage page(file, number, std::move(bytes));
+    if (page.offsetTableEnd() > page.m_bytes.size())
+        return Status::corrupt(where(file, number) + "row count " + std::to_string(page.m_rowCount) +
+                               " does not fit the page");
+    return page;
+}
+
+Result<RowSlot> DataPage::slot(std::uint8_t row) const
+{
+    if (row >= m_rowCount)
+        return Status::corrupt(where(*m_file, m_number) + "row " + std::to_string(row) + " does not exist (" +
+                               std::to_string(m_rowCount) + " rows)");
+    const std::uint16_t entry = le16(m_bytes, m_rowCountOffset + 2 + 2 * std::size_t(row));
+    RowSlot s;
+    s.start = entry & kRowOffsetMask;
+    s.flags = entry & kRowDeleted;
+    if (row == 0) {
+        s.end = static_cast<std::uint16_t>(m_bytes.size());
+    } else {
+        s.end = le16(m_bytes, m_rowCountOffset + 2 * std::size_t(row)) & kRowOffsetMask;
+    }
+    if (s.isDeleted())
+        return s;
+    if (s.start < offsetTableEnd() || s.start > s.end || s.end > m_bytes.size())
+        return Status::corrupt(where(*m_file, m_number) + "row " + std::to_string(row) +
+                               " lies outside its page (offset " + std::to_string(s.start) + " to " +
+                               std::to_string(s.end) + ")");
+    return s;
+}
+
+std::size_t DataPage::computeFreeSpace() const
+{
+    std::size_t lowest = m_bytes.size();
+    for (std::size_t i = 0; i < m_rowCount; ++i)
+        lowest = std::min<std::size_t>(lowest, le16(m_bytes, m_rowCountOffset + 2 + 2 * i) & kRowOffsetMask);
+    return lowest > offsetTableEnd() ? lowest - offsetTableEnd() : 0;
+}
+
+} // namespace jet

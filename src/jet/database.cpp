@@ -1,0 +1,144 @@
+#include "jet/database_impl.h"
+
+#include "jet/cell_format.h"
+#include "jet/cursor.h"
+#include "jet/row_codec.h"
+
+namespace jet {
+
+namespace {
+
+constexpr std::size_t kMaxConditions = 2;
+constexpr int kDefaultCodePage = 1252;
+
+struct BoundCondition
+{
+    const ColumnDef* column = nullptr;
+    std::size_t index = 0;
+    const std::string* value = nullptr;
+};
+
+} // namespace
+
+Result<std::unique_ptr<Database>> Database::open(const std::string& path, const OpenOptions& options)
+{
+    auto file = PageFile::openPath(path, options.readOnly);
+    if (!file.isOk())
+        return file.status();
+    return std::unique_ptr<Database>(new JetDatabase(std::move(file).value(), options));
+}
+
+Result<std::unique_ptr<Database>> Database::openMemory(std::vector<std::uint8_t> bytes,
+                                                       const OpenOptions& options)
+{
+    auto file = PageFile::openMemory(std::move(bytes));
+    if (!file.isOk())
+        return file.status();
+    return std::unique_ptr<Database>(new JetDatabase(std::move(file).value(), options));
+}
+
+JetDatabase::JetDatabase(std::unique_ptr<PageFile> file, const OpenOptions& options)
+    : m_file(std::move(file)), m_options(options)
+{
+}
+
+int JetDatabase::textCodePage() const
+{
+    if (m_options.jet3CodePage > 0)
+        return m_options.jet3CodePage;
+    return m_file->header().codePage > 0 ? m_file->header().codePage : kDefaultCodePage;
+}
+
+Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const
+{
+    auto catalog = readCatalog(pages, codePage);
+    if (!catalog.isOk())
+        return catalog.status();
+    auto entry = findTable(*catalog, table, m_file->name());
+    if (!entry.isOk())
+        return entry.status();
+    return readTableDef(*m_file, entry->tablePage(), entry->name, codePage);
+}
+
+Result<std::vector<std::string>> JetDatabase::tableNames() const
+{
+    PageCache pages(*m_file);
+    CodePage codePage(textCodePage());
+    auto catalog = readCatalog(pages, codePage);
+    if (!catalog.isOk())
+        return catalog.status();
+    std::vector<std::string> names;
+    for (const CatalogEntry& e : *catalog) {
+        if (e.isUserTable())
+            names.push_back(e.name);
+    }
+    return names;
+}
+
+Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
+{
+    PageCache pages(*m_file);
+    CodePage codePage(textCodePage());
+    auto def = tableDef(pages, codePage, table);
+    if (!def.isOk())
+        return def.status();
+    std::vector<Column> out;
+    out.reserve(def->columns.size());
+    for (const ColumnDef& c : def->columns)
+        out.push_back(publicColumn(c));
+    return out;
+}
+
+Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<const Condition> where) const
+{
+    if (where.size() > kMaxConditions)
+        return Status::invalidArgument(m_file->name() + ": table " + std::string(table) + ": at most " +
+                                       std::to_string(kMaxConditions) + " conditions");
+    PageCache pages(*m_file);
+    CodePage codePage(textCodePage());
+    auto def = tableDef(pages, codePage, table);
+    if (!def.isOk())
+        return def.status();
+
+    std::vector<BoundCondition> conditions;
+    for (const Condition& c : where) {
+        const ColumnDef* column = def->findColumn(c.column);
+        if (column == nullptr)
+            return Status::invalidArgument(m_file->name() + ": table " + def->name + " has no column " +
+                                           c.column);
+        conditions.push_back({column, static_cast<std::size_t>(column - def->columns.data()), &c.value});
+    }
+
+    std::vector<Row> rows;
+    CellFormatter formatter(pages, codePage, def->name);
+    DecodedRow decoded;
+    std::string text;
+    const FormatConstants& format = m_file->format();
+    Status s = scanTable(pages, *def, [&](RowId id, Bytes bytes) {
+        if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
+            return Status::corrupt(jet::where(*m_file, id.page, def->name) + "row " + std::to_string(id.row) +
+                                   ": " + d.message());
+        for (const BoundCondition& c : conditions) {
+            bool isNull = true;
+            if (Status f = formatter.text(*c.column, bytes, decoded.fields[c.index], isNull, text); !f.isOk())
+                return f;
+            if (isNull || text != *c.value)
+                return Status::ok();
+        }
+        Row row;
+        row.id = id;
+        row.cells.resize(def->columns.size());
+        for (std::size_t i = 0; i < def->columns.size(); ++i) {
+            if (Status f = formatter.format(def->columns[i], bytes, decoded.fields[i], row.cells[i]);
+                !f.isOk())
+                return f;
+        }
+        rows.push_back(std::move(row));
+        return Status::ok();
+    });
+    if (!s.isOk())
+        return s;
+    return rows;
+}
+
+} // namespace jet

@@ -1,0 +1,47 @@
+#pragma once
+
+// The engine behind Database: one PageFile, and every query re-reads what it
+// needs (catalog, definition, pages) through a PageCache that lives for that
+// query only, so each query sees every store completed before it began.
+//
+// The reading side lives in database.cpp; update() is the updater's.
+
+#include "jet/catalog.h"
+#include "jet/database.h"
+#include "jet/page_file.h"
+#include "jet/tdef.h"
+#include "jet/text_codec.h"
+
+#include <memory>
+#include <string>
+
+namespace jet {
+
+class JetDatabase final : public Database
+{
+public:
+    JetDatabase(std::unique_ptr<PageFile> file, const OpenOptions& options);
+
+    const std::string& path() const override { return m_file->name(); }
+    int jetVersion() const override { return m_file->format().version; }
+    Result<std::vector<std::string>> tableNames() const override;
+    Result<std::vector<Column>> columns(std::string_view table) const override;
+    Result<std::vector<Row>> select(std::string_view table, std::span<const Condition> where) const override;
+    Status update(std::string_view table, RowId row,
+                  const std::vector<std::pair<std::string, std::string>>& texts) override;
+
+    // For the updater and tools.
+    PageFile& pageFile() { return *m_file; }
+    const PageFile& pageFile() const { return *m_file; }
+    const OpenOptions& options() const { return m_options; }
+    // The code page Jet3 text is read and written in.
+    int textCodePage() const;
+    // The catalog entry and definition of `table`, read afresh.
+    Result<TableDef> tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const;
+
+private:
+    std::unique_ptr<PageFile> m_file;
+    OpenOptions m_options;
+};
+
+} // namespace jet

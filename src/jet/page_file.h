@@ -1,0 +1,80 @@
+#pragma once
+
+// The file as numbered pages, decoded: page n is at n x page size, and when
+// the database key is not zero every page but 0 is RC4-encoded with
+// LE32(key XOR n). Pages are values: read() hands out a copy, so nothing
+// points into a shared buffer that a later read could change.
+//
+// A path-backed file keeps its descriptor open and reads with pread, so every
+// read sees what other connections have stored by then; nothing is cached.
+
+#include "jet/bytes.h"
+#include "jet/format.h"
+#include "jet/status.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jet {
+
+using Page = std::vector<std::uint8_t>;
+
+struct DatabaseHeader
+{
+    int version = 4;  // 3 or 4
+    int codePage = 0; // as named in the header (informational for Jet4)
+    std::uint32_t databaseKey = 0;
+    bool hasPassword = false; // read anyway: neither Jet3 nor Jet4 enforce it on the file
+};
+
+class PageFile
+{
+public:
+    // Opens and checks page 0. ACE (version >= 2) and other engines are refused
+    // with Unsupported; a short or foreign file with Corrupt.
+    static Result<std::unique_ptr<PageFile>> openPath(const std::string& path, bool readOnly);
+    static Result<std::unique_ptr<PageFile>> openMemory(std::vector<std::uint8_t> bytes);
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    const std::string& name() const { return m_name; } // path, or "<memory>"
+    const FormatConstants& format() const { return *m_format; }
+    const DatabaseHeader& header() const { return m_header; }
+    std::size_t pageSize() const { return m_format->pageSize; }
+
+    // The decoded page; Corrupt when it lies (partly) past the end of the file.
+    Result<Page> read(PageNo page) const;
+
+    // Whole pages currently in the file (re-measured on every call).
+    Result<PageNo> pageCount() const;
+
+    // Encodes with the page key and stores `page` (which may be the page just
+    // past the end, to append). Requires: data.size() == pageSize().
+    Status write(PageNo page, Bytes data);
+    // Flushes written pages to stable storage (no-op in memory).
+    Status sync();
+
+    int fd() const { return m_fd; } // -1 for memory files
+    bool isReadOnly() const { return m_readOnly; }
+    const std::vector<std::uint8_t>& memory() const { return m_memory; }
+
+private:
+    PageFile() = default;
+    Status readHeader();
+    Status readRaw(std::uint64_t offset, std::uint8_t* out, std::size_t length, std::size_t& got) const;
+
+    std::string m_name;
+    int m_fd = -1;
+    bool m_readOnly = true;
+    std::vector<std::uint8_t> m_memory;
+    const FormatConstants* m_format = &FormatConstants::jet4();
+    DatabaseHeader m_header;
+};
+
+// "<file>: page <n>: " / "<file>: page <n> (table <t>): " for messages.
+std::string where(const PageFile& file, PageNo page, const std::string& table = {});
+
+} // namespace jet
