@@ -5,6 +5,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/picture_box.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -85,6 +86,7 @@ void CourseSelectionWindow::createControls()
     课程标签 = new QLabel(课程选择图片框);
     课程标签->setObjectName("课程标签");
     课程标签->setGeometry(96, 64, 240, 24);
+    课程标签->setTextFormat(Qt::PlainText);
 
     课程列表框 = new platform::ListView(课程选择图片框);
     课程列表框->setObjectName("课程列表框");
@@ -92,6 +94,9 @@ void CourseSelectionWindow::createControls()
     QFont listFont = 课程列表框->font();
     listFont.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
     课程列表框->setFont(listFont);
+    // The index column is 1 px wide so that the learner sees only the titles.
+    课程列表框->header()->setMinimumSectionSize(1);
+    课程列表框->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     课程列表框->addColumn("列表", 312);
     课程列表框->addColumn("kb", 1);
 
@@ -116,6 +121,7 @@ void CourseSelectionWindow::createControls()
     图片框1->hide();
     kb标签 = new QLabel(图片框1);
     kb标签->setObjectName("kb标签");
+    kb标签->setTextFormat(Qt::PlainText);
 }
 
 void CourseSelectionWindow::FillCourseList()
