@@ -4,7 +4,9 @@
 #include "platform/ui/list_view.h"
 #include "study_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -31,6 +33,17 @@ public:
     QTimer* timer = nullptr;
     QList<bool> wasTimerArmed;
 };
+
+// Types text as key presses that carry it (QTest's key clicks take ASCII only).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 class SentenceFollowPageTest : public ::testing::Test
 {
@@ -66,7 +79,7 @@ protected:
     void typeAndEnter(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         page.逐句跟读输入框->clear();
-        QTest::keyClicks(page.逐句跟读输入框, text);
+        typeText(page.逐句跟读输入框, text);
         QTest::keyClick(page.逐句跟读输入框, Qt::Key_Return, modifiers);
     }
 
@@ -164,9 +177,9 @@ TEST_F(SentenceFollowPageTest, EnterNeverInsertsALineBreakWhileOtherKeysType)
     for (auto [key, modifiers] : enters) {
         SCOPED_TRACE(int(modifiers));
         page.逐句跟读输入框->clear();
-        QTest::keyClicks(page.逐句跟读输入框, "はじ");
+        typeText(page.逐句跟读输入框, "はじ");
         QTest::keyClick(page.逐句跟读输入框, key, modifiers);
-        QTest::keyClicks(page.逐句跟读输入框, "め");
+        typeText(page.逐句跟读输入框, "め");
         EXPECT_EQ(page.逐句跟读输入框->toPlainText(), "はじめ");
     }
 }
@@ -210,7 +223,7 @@ TEST_F(SentenceFollowPageTest, NextAtTheEndAndPreviousAtTheTopOnlyShowTheirMessa
     page.逐句跟读上一题->click();
     page.NextSentence();
     page.NextSentence();
-    QTest::keyClicks(page.逐句跟读输入框, "ＡＢ");
+    typeText(page.逐句跟读输入框, "ＡＢ");
     const int plays = program.player.playCount;
     page.逐句跟读下一题->click();
     EXPECT_EQ(messageTexts(), QStringList({"到顶了！", "到底了！"}));
@@ -260,7 +273,7 @@ TEST_F(SentenceFollowPageTest, SoundButtonReplaysAndOnlyTypingPlaysTheTypingEffe
     EXPECT_EQ(state.PlayMode, 0);
 
     EXPECT_TRUE(program.effects.played.isEmpty());
-    QTest::keyClicks(page.逐句跟读输入框, "はじ");
+    typeText(page.逐句跟读输入框, "はじ");
     EXPECT_EQ(program.effects.played, QStringList(2, program.path("\\效果\\WordRight.wav")));
     page.NextSentence(); // clearing the input is not the learner's typing
     EXPECT_EQ(program.effects.played.size(), 2);

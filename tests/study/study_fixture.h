@@ -75,11 +75,12 @@ public:
         ASSERT_TRUE(image.save(path("\\图片\\" + name), "PNG"));
     }
 
+private:
+    QTemporaryDir m_dir; // first: the services name its path
+
+public:
     FakeMediaPlayer player;
     FakeSoundEffects effects;
     FakeMessageBoxes messages;
     Services services;
-
-private:
-    QTemporaryDir m_dir;
 };
