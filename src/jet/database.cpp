@@ -1,6 +1,7 @@
 #include "jet/database_impl.h"
 
 #include "jet/cell_format.h"
+#include "jet/condition.h"
 #include "jet/cursor.h"
 #include "jet/row_codec.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxConditions = 2;
 constexpr int kDefaultCodePage = 1252;
-
-struct BoundCondition
-{
-    const ColumnDef* column = nullptr;
-    std::size_t index = 0;
-    const std::string* value = nullptr;
-};
 
 } // namespace
 
@@ -100,29 +94,29 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
     if (!def.isOk())
         return def.status();
 
-    std::vector<BoundCondition> conditions;
+    const FormatConstants& format = m_file->format();
+    std::vector<ConditionMatcher> conditions;
     for (const Condition& c : where) {
         const ColumnDef* column = def->findColumn(c.column);
         if (column == nullptr)
             return Status::invalidArgument(m_file->name() + ": table " + def->name + " has no column " +
                                            c.column);
-        conditions.push_back({column, static_cast<std::size_t>(column - def->columns.data()), &c.value});
+        conditions.emplace_back(*column, static_cast<std::size_t>(column - def->columns.data()), c.value,
+                                format.version == 3, codePage);
     }
 
     std::vector<Row> rows;
     CellFormatter formatter(pages, codePage, def->name);
     DecodedRow decoded;
-    std::string text;
-    const FormatConstants& format = m_file->format();
     Status s = scanTable(pages, *def, [&](RowId id, Bytes bytes) {
         if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
             return Status::corrupt(jet::where(*m_file, id.page, def->name) + "row " + std::to_string(id.row) +
                                    ": " + d.message());
-        for (const BoundCondition& c : conditions) {
-            bool isNull = true;
-            if (Status f = formatter.text(*c.column, bytes, decoded.fields[c.index], isNull, text); !f.isOk())
+        for (ConditionMatcher& c : conditions) {
+            bool matches = false;
+            if (Status f = c.matches(formatter, bytes, decoded, matches); !f.isOk())
                 return f;
-            if (isNull || text != *c.value)
+            if (!matches)
                 return Status::ok();
         }
         Row row;
