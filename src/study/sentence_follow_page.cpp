@@ -103,7 +103,7 @@ void SentenceFollowPage::createTexts()
     逐句跟读发音显示框 = createTextLabel(图片框6, "逐句跟读发音显示框", {8, 96, 511, 31}, 15);
     逐句跟读中文显示框 = createTextLabel(图片框6, "逐句跟读中文显示框", {8, 135, 511, 41}, 16);
     逐句跟读声音播放按钮 = place(new platform::ImageButton(图片框6), "逐句跟读声音播放按钮", 512, 8, 20, 20);
-    study_look::setButtonImages(*逐句跟读声音播放按钮, "♪");
+    study_look::setSoundButtonImages(*逐句跟读声音播放按钮);
     逐句跟读声音播放按钮->hide();
 }
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -40,6 +41,10 @@ QPlainTextEdit* createDisplayBox(QWidget* parent, const char* name, QRect place,
     box->setObjectName(QString::fromUtf8(name));
     box->setGeometry(place);
     box->setReadOnly(true);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (place.height() < 40) // the one-line reading box has no room for a scroll bar
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->document()->setDocumentMargin(3);
     QFont font = box->font();
     font.setPixelSize(pixelSize);
     box->setFont(font);

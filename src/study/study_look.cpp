@@ -30,10 +30,19 @@ QPixmap roundedFace(QSize size, const QString& caption, const QColor& face, cons
     return picture;
 }
 
+// The program's own design pictures when the program carries them; the drawn
+// ones otherwise (tests, and a build without them).
+QPixmap designPicture(const QString& name)
+{
+    return QPixmap(":/design/" + name + ".png");
+}
+
 } // namespace
 
 QPixmap pageBackground(QSize size)
 {
+    if (const QPixmap design = designPicture("page_background"); !design.isNull())
+        return design;
     QPixmap picture(size);
     picture.fill(kPaper);
     QPainter painter(&picture);
@@ -81,6 +90,15 @@ QPixmap titlePicture(QSize size, const QString& title)
 QPixmap activeButton(QSize size, const QString& caption)
 {
     return roundedFace(size, caption, kPaperDeep, kTeal);
+}
+
+void setSoundButtonImages(platform::ImageButton& button)
+{
+    const QPixmap design = designPicture("button_sound");
+    if (design.isNull())
+        setButtonImages(button, "♪");
+    else
+        button.setImages(design, designPicture("button_sound_hover"), designPicture("button_sound_pressed"));
 }
 
 void setButtonImages(platform::ImageButton& button, const QString& caption)

@@ -21,6 +21,7 @@ QPixmap titlePicture(QSize size, const QString& title);
 // for the button).
 QPixmap activeButton(QSize size, const QString& caption);
 void setButtonImages(platform::ImageButton& button, const QString& caption);
+void setSoundButtonImages(platform::ImageButton& button);
 
 } // namespace study_look
 
