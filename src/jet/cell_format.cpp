@@ -117,22 +117,30 @@ std::size_t fixedSize(std::uint8_t type)
 
 } // namespace
 
+namespace {
+
+// Plain decimal across the range people type numbers in, exponent form
+// outside it (as JavaScript prints numbers), both the shortest exact text.
+template <typename T> std::string shortestText(T value)
+{
+    char buf[512];
+    const T magnitude = value < 0 ? -value : value;
+    const bool plain = magnitude == 0 || (magnitude >= T(1e-7) && magnitude < T(1e21));
+    const auto r = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+} // namespace
+
 std::string formatDouble(double value)
 {
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
+    return shortestText(value);
 }
 
 std::string formatSingle(float value)
 {
-    char buf[80];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
+    return shortestText(value);
 }
 
 std::string formatDateTime(double value)

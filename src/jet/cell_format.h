@@ -3,8 +3,9 @@
 // A field's value as text, the way every column is read "as text":
 //   text, memo      UTF-8 (Jet3 through the caller's code page)
 //   whole numbers   plain decimal; currency with 4 fraction digits ("18.0000")
-//   single, double  shortest decimal that reads back to the same value, never
-//                   in exponent form ("0.1", "1234567.5")
+//   single, double  shortest text that reads back to the same value: plain
+//                   decimal from 1e-7 to 1e21 ("0.1", "15000000000"), exponent
+//                   form outside that ("1e+300"), as JavaScript prints numbers
 //   numeric         decimal with `scale` fraction digits
 //   boolean         "1" / "0"
 //   date/time       "YYYY-MM-DD HH:MM:SS" (proleptic Gregorian, to the nearest second)
@@ -51,7 +52,7 @@ private:
 // Days since 1899-12-30 with the time of day as the fraction (negative days
 // keep a positive time) as "YYYY-MM-DD HH:MM:SS".
 std::string formatDateTime(double value);
-// Shortest round-trip decimal without exponent.
+// Shortest round-trip text (see above).
 std::string formatDouble(double value);
 std::string formatSingle(float value);
 
