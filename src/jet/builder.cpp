@@ -1,5 +1,6 @@
 #include "jet/builder.h"
 
+#include "jet/text_codec.h"
 #include "jet/update_encode.h"
 #include "jet/update_page.h"
 
@@ -122,9 +123,9 @@ class Image
 {
 public:
     const PageFormat f = pageFormat(4);
-    std::vector<Bytes> pages;
+    std::vector<Buffer> pages;
 
-    PageNo add(Bytes page)
+    PageNo add(Buffer page)
     {
         pages.push_back(std::move(page));
         return PageNo(pages.size() - 1);
@@ -137,7 +138,7 @@ class PageFiller
 public:
     PageFiller(Image& image, std::uint32_t owner) : m_image(image), m_owner(owner) {}
 
-    Result<std::pair<PageNo, Bytes*>> pageWithRoom(std::size_t rowLength)
+    Result<std::pair<PageNo, Buffer*>> pageWithRoom(std::size_t rowLength)
     {
         if (m_pages.empty() || !hasRoomFor(m_image.f, m_image.pages[m_pages.back()], rowLength)) {
             if (rowLength + 2 > m_image.f.pageSize - m_image.f.rowCountOffset - 2)
@@ -152,7 +153,7 @@ public:
         auto target = pageWithRoom(row.size());
         if (!target.isOk())
             return target.status();
-        return packRowPointer(target->first, *appendRow(m_image.f, *target->second, row));
+        return packRowOverflowPointer(target->first, *appendRow(m_image.f, *target->second, row));
     }
 
     const std::vector<PageNo>& pages() const { return m_pages; }
@@ -175,7 +176,7 @@ using Value = std::optional<std::string>;
 
 // One row image; long values go to LVAL pages from `lval` (one filler per
 // long-value column) unless short enough to stay in the row.
-Result<Bytes> encodeRow(const PageFormat& f, const TableLayout& t, const std::vector<Value>& values,
+Result<Buffer> encodeRow(const PageFormat& f, const TableLayout& t, const std::vector<Value>& values,
                         std::vector<PageFiller>* lval, std::size_t rowIndex)
 {
     auto context = [&](const ColumnLayout& c) {
@@ -216,7 +217,7 @@ Result<Bytes> encodeRow(const PageFormat& f, const TableLayout& t, const std::ve
                 std::copy(bytes->begin(), bytes->end(), parts.fixedArea.begin() + c.fixedOffset);
                 continue;
             }
-            Bytes data;
+            Buffer data;
             if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
                 auto text = utf8ToUtf16(*v);
                 if (!text.isOk())
@@ -224,7 +225,10 @@ Result<Bytes> encodeRow(const PageFormat& f, const TableLayout& t, const std::ve
                 if (c.type == ColumnType::Text && text->size() * 2 > c.tdefLength)
                     return Status::invalidArgument("text of " + std::to_string(text->size()) + " characters is longer than "
                                                    + std::to_string(c.tdefLength / 2) + context(c));
-                data = encodeJet4Text(*text, c.type == ColumnType::Memo);
+                auto encoded = encodeJet4Value(*v, c.type == ColumnType::Memo);
+                if (!encoded.isOk())
+                    return Status::invalidArgument(encoded.status().message() + context(c));
+                data = std::move(*encoded);
             } else {
                 data.assign(v->begin(), v->end()); // binary and OLE: the bytes as given
                 if (c.type == ColumnType::Binary && data.size() > c.tdefLength)
@@ -245,7 +249,7 @@ Result<Bytes> encodeRow(const PageFormat& f, const TableLayout& t, const std::ve
             }
             parts.varData[c.varSlot] = std::move(data);
         }
-        Bytes row = joinRow(f, parts);
+        Buffer row = joinRow(f, parts);
         if (row.size() <= f.maxRowSize)
             return row;
         if (!mayInline || wroteLongValue)
@@ -278,7 +282,7 @@ public:
 
     // A map of `pages` whose range reaches `coverEnd` (exclusive) where one
     // map row can; Unsupported when the pages themselves span more than that.
-    Result<Bytes> mapOf(const std::vector<PageNo>& pages, std::size_t coverEnd) const
+    Result<Buffer> mapOf(const std::vector<PageNo>& pages, std::size_t coverEnd) const
     {
         const std::size_t maxBytes = m_image.f.maxRowSize - 5;
         const PageNo start = pages.empty() ? 0 : pages.front();
@@ -286,20 +290,20 @@ public:
             return Status::unsupported("pages " + std::to_string(start) + " to " + std::to_string(pages.back())
                                        + " are too far apart for an inline usage map");
         const std::size_t bits = coverEnd > start ? coverEnd - start : 0;
-        Bytes map = newUsageMap(start, std::min(maxBytes, std::max(kMinMapBitmapBytes, (bits + 7) / 8)));
+        Buffer map = newUsageMap(start, std::min(maxBytes, std::max(kMinMapBitmapBytes, (bits + 7) / 8)));
         for (PageNo p : pages)
             setMapBit(map, p, true);
         return map;
     }
 
-    Result<std::uint32_t> place(const Bytes& map) { return m_filler.append(map); }
+    Result<std::uint32_t> place(const Buffer& map) { return m_filler.append(map); }
 
 private:
     Image& m_image;
     PageFiller m_filler;
 };
 
-void putName(Bytes& out, const std::string& utf8)
+void putName(Buffer& out, const std::string& utf8)
 {
     const auto units = utf8ToUtf16(utf8);
     const std::u16string name = units.isOk() ? *units : std::u16string();
@@ -308,10 +312,10 @@ void putName(Bytes& out, const std::string& utf8)
         append16(out, u);
 }
 
-Result<Bytes> tdefPage(const PageFormat& f, const BuiltTable& t)
+Result<Buffer> tdefPage(const PageFormat& f, const BuiltTable& t)
 {
     const TableLayout& l = t.layout;
-    Bytes d(63, 0);
+    Buffer d(63, 0);
     d[0] = 0x02;
     d[1] = 0x01;
     put32(d, 12, kTdefMagic);
@@ -323,7 +327,7 @@ Result<Bytes> tdefPage(const PageFormat& f, const BuiltTable& t)
     put32(d, 55, t.maps.owned);
     put32(d, 59, t.maps.free);
     for (const ColumnLayout& c : l.columns) {
-        Bytes e(25, 0);
+        Buffer e(25, 0);
         e[0] = std::uint8_t(c.type);
         put32(e, 1, kTdefMagic);
         put16(e, 5, c.number);
@@ -374,9 +378,9 @@ void rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data)
     }
 }
 
-Bytes headerPage(const PageFormat& f)
+Buffer headerPage(const PageFormat& f)
 {
-    Bytes p(f.pageSize, 0);
+    Buffer p(f.pageSize, 0);
     p[1] = 0x01;
     const char kEngine[] = "Standard Jet DB";
     std::memcpy(&p[4], kEngine, sizeof kEngine);
@@ -544,10 +548,10 @@ Result<std::vector<std::uint8_t>> buildDatabaseImage(const std::vector<TableSpec
     const std::size_t pageCount = image.pages.size();
     const std::size_t pageMapBytes = std::min(f.maxRowSize - 5 - kMinMapBitmapBytes - 16,
                                               (pageCount + kMapSlackPages + 7) / 8);
-    Bytes pageMap = newUsageMap(0, pageMapBytes);
+    Buffer pageMap = newUsageMap(0, pageMapBytes);
     for (std::size_t p = pageCount; p < pageMapBytes * 8; ++p)
         setMapBit(pageMap, PageNo(p), true);
-    Bytes page1 = newDataPage(f, 1);
+    Buffer page1 = newDataPage(f, 1);
     if (pageCount > pageMapBytes * 8 || !appendRow(f, page1, pageMap)
         || !appendRow(f, page1, newUsageMap(0, kMinMapBitmapBytes)))
         return Status::unsupported("file of " + std::to_string(pageCount) + " pages is too large for one page map");
@@ -555,7 +559,7 @@ Result<std::vector<std::uint8_t>> buildDatabaseImage(const std::vector<TableSpec
 
     std::vector<std::uint8_t> out;
     out.reserve(pageCount * f.pageSize);
-    for (const Bytes& p : image.pages)
+    for (const Buffer& p : image.pages)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }

@@ -1,102 +1,21 @@
 #include "jet/update_encode.h"
 
+#include "jet/text_codec.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include <iconv.h>
 
 namespace jet::write {
 
-Result<std::u16string> utf8ToUtf16(std::string_view text)
+Result<Buffer> encodeJet4Value(std::string_view utf8, bool isMemo)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = std::uint8_t(text[i]);
-        std::uint32_t cp = 0;
-        std::size_t len = 0;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            len = 4;
-        } else {
-            return Status::invalidArgument("text is not UTF-8 at byte " + std::to_string(i));
-        }
-        if (i + len > text.size())
-            return Status::invalidArgument("text ends inside a UTF-8 sequence");
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = std::uint8_t(text[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return Status::invalidArgument("text is not UTF-8 at byte " + std::to_string(i + k));
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return Status::invalidArgument("text has an invalid UTF-8 sequence at byte " + std::to_string(i));
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-        i += len;
-    }
-    return out;
-}
-
-Bytes encodeJet4Text(std::u16string_view text, bool isMemo)
-{
-    // Access keeps long memos plain; short ones may be compressed.
-    bool isCompressible = text.size() > 2 && (!isMemo || text.size() <= 1024);
-    for (char16_t u : text)
-        if (u == 0 || u > 0xFF)
-            isCompressible = false;
-    Bytes out;
-    if (isCompressible) {
-        out.reserve(2 + text.size());
-        out.push_back(0xFF);
-        out.push_back(0xFE);
-        for (char16_t u : text)
-            out.push_back(std::uint8_t(u));
-        return out;
-    }
-    out.reserve(2 * text.size());
-    for (char16_t u : text)
-        append16(out, u);
-    return out;
-}
-
-Result<Bytes> encodeJet3Text(std::string_view utf8, int codePage)
-{
-    if (utf8.empty())
-        return Bytes{};
-    const std::string name = "CP" + std::to_string(codePage == 0 ? 1252 : codePage);
-    iconv_t cd = iconv_open(name.c_str(), "UTF-8");
-    if (cd == iconv_t(-1))
-        return Status::unsupported("no converter for code page " + std::to_string(codePage));
-    std::string in(utf8);
-    Bytes out(in.size() * 4 + 8);
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    auto* outPtr = reinterpret_cast<char*>(out.data());
-    std::size_t outLeft = out.size();
-    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == std::size_t(-1) || inLeft != 0)
-        return Status::invalidArgument("text cannot be written in code page " + std::to_string(codePage));
-    out.resize(out.size() - outLeft);
-    return out;
+    auto units = utf8ToUtf16(utf8);
+    if (!units.isOk())
+        return units.status();
+    return encodeJet4Text(utf8, !isMemo || units->size() <= 1024);
 }
 
 std::optional<std::size_t> fixedSize(ColumnType type)
@@ -177,28 +96,26 @@ static std::optional<std::int64_t> parseCurrency(std::string_view text)
 }
 
 template <typename T>
-static void appendLe(Bytes& out, T value)
+static Buffer leBytes(T value)
 {
-    std::uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T)); // little-endian host, as on every platform we build for
-    out.insert(out.end(), raw, raw + sizeof(T));
+    Buffer out(sizeof(T));
+    std::memcpy(out.data(), &value, sizeof(T)); // little-endian host, as on every platform we build for
+    return out;
 }
 
 template <typename T>
-static Result<Bytes> encodeNumber(std::string_view text)
+static Result<Buffer> encodeNumber(std::string_view text)
 {
     T value{};
     if (!parseWhole(text, value))
         return Status::invalidArgument("\"" + std::string(text) + "\" is not a valid number for its column");
-    Bytes out;
-    appendLe(out, value);
-    return out;
+    return leBytes(value);
 }
 
-Result<Bytes> encodeFixedValue(ColumnType type, std::string_view text)
+Result<Buffer> encodeFixedValue(ColumnType type, std::string_view text)
 {
     switch (type) {
-    case ColumnType::Boolean: return Bytes{};
+    case ColumnType::Boolean: return Buffer{};
     case ColumnType::Byte: return encodeNumber<std::uint8_t>(text);
     case ColumnType::Integer: return encodeNumber<std::int16_t>(text);
     case ColumnType::Long:
@@ -209,24 +126,20 @@ Result<Bytes> encodeFixedValue(ColumnType type, std::string_view text)
         const auto value = parseCurrency(text);
         if (!value)
             return Status::invalidArgument("\"" + std::string(text) + "\" is not a currency amount");
-        Bytes out;
-        appendLe(out, *value);
-        return out;
+        return leBytes(*value);
     }
     case ColumnType::DateTime: {
         const auto value = parseAccessDate(text);
         if (!value)
             return Status::invalidArgument("\"" + std::string(text) + "\" is not a date YYYY-MM-DD HH:MM:SS");
-        Bytes out;
-        appendLe(out, *value);
-        return out;
+        return leBytes(*value);
     }
     default:
         return Status::unsupported("values of column type " + std::to_string(int(type)) + " cannot be written");
     }
 }
 
-void setNullBit(Bytes& mask, unsigned columnNumber, bool isPresent)
+void setNullBit(Buffer& mask, unsigned columnNumber, bool isPresent)
 {
     if (columnNumber / 8 >= mask.size())
         return;
@@ -247,7 +160,7 @@ Result<RowParts> splitRow(const PageFormat& f, std::span<const std::uint8_t> row
     if (len < countSize)
         return rowCorrupt("too short for its column count");
     RowParts parts;
-    parts.columnCount = isJet3 ? row[0] : get16(row, 0);
+    parts.columnCount = isJet3 ? row[0] : le16(row, 0);
     const std::size_t maskSize = (parts.columnCount + 7) / 8;
     if (len < countSize + maskSize)
         return rowCorrupt("too short for its null mask");
@@ -285,11 +198,11 @@ Result<RowParts> splitRow(const PageFormat& f, std::span<const std::uint8_t> row
     } else {
         if (maskStart < countSize + 2)
             return rowCorrupt("too short for its variable slot count");
-        const unsigned n = get16(row, maskStart - 2);
+        const unsigned n = le16(row, maskStart - 2);
         if (maskStart < countSize + 2 + 2 * (std::size_t(n) + 1))
             return rowCorrupt("too short for its variable offsets");
         for (unsigned i = 0; i <= n; ++i)
-            offsets.push_back(get16(row, maskStart - 2 - 2 * (std::size_t(i) + 1)));
+            offsets.push_back(le16(row, maskStart - 2 - 2 * (std::size_t(i) + 1)));
     }
     const std::size_t n = offsets.size() - 1;
     const std::size_t trailerStart = maskStart - (isJet3 ? 1 + (len - 1) / 256 + n + 1 : 2 + 2 * (n + 1));
@@ -306,10 +219,10 @@ Result<RowParts> splitRow(const PageFormat& f, std::span<const std::uint8_t> row
     return parts;
 }
 
-Bytes joinRow(const PageFormat& f, const RowParts& parts)
+Buffer joinRow(const PageFormat& f, const RowParts& parts)
 {
     const bool isJet3 = f.jetVersion == 3;
-    Bytes out;
+    Buffer out;
     if (isJet3)
         out.push_back(std::uint8_t(parts.columnCount));
     else
@@ -320,7 +233,7 @@ Bytes joinRow(const PageFormat& f, const RowParts& parts)
         return out;
     }
     std::vector<std::size_t> offsets;
-    for (const Bytes& value : parts.varData) {
+    for (const Buffer& value : parts.varData) {
         offsets.push_back(out.size());
         out.insert(out.end(), value.begin(), value.end());
     }

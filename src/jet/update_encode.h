@@ -22,22 +22,14 @@
 
 namespace jet::write {
 
-// UTF-8 to UTF-16 code units; InvalidArgument on malformed input.
-Result<std::u16string> utf8ToUtf16(std::string_view text);
-
-// Jet4 text or memo bytes: "FF FE" + one byte per character when every
-// character is U+0001..U+00FF (and there are more than two, and for memos at
-// most 1024), else plain UTF-16LE. Mixed-mode strings are never written: a
-// unit with a zero low byte would break them in readers.
-Bytes encodeJet4Text(std::u16string_view text, bool isMemo);
-
-// Jet3 text bytes in the given Windows code page (936 = GBK). InvalidArgument
-// when a character has no encoding there.
-Result<Bytes> encodeJet3Text(std::string_view utf8, int codePage);
+// Jet4 text or memo bytes in the form Access uses: compressed only for
+// values of U+0001..U+00FF (text_codec's rule) and, for memos, of at most
+// 1024 characters; longer memos are stored plain.
+Result<Buffer> encodeJet4Value(std::string_view utf8, bool isMemo);
 
 // Fixed-area bytes of a value given as text in Cell's forms (decimal
 // numbers, "YYYY-MM-DD[ HH:MM:SS]", ...). Booleans have no bytes.
-Result<Bytes> encodeFixedValue(ColumnType type, std::string_view text);
+Result<Buffer> encodeFixedValue(ColumnType type, std::string_view text);
 // Size of a fixed column in the row, 0 for booleans; nullopt when variable.
 std::optional<std::size_t> fixedSize(ColumnType type);
 
@@ -46,17 +38,17 @@ std::optional<std::size_t> fixedSize(ColumnType type);
 struct RowParts
 {
     unsigned columnCount = 0;
-    Bytes fixedArea;            // bytes between the count field and the first variable data
-    std::vector<Bytes> varData; // per variable slot; empty for NULL or deleted slots
-    Bytes nullMask;
+    Buffer fixedArea;            // bytes between the count field and the first variable data
+    std::vector<Buffer> varData; // per variable slot; empty for NULL or deleted slots
+    Buffer nullMask;
     bool hasVarTrailer = true;  // false for tables without variable columns
 };
 
 Result<RowParts> splitRow(const PageFormat& f, std::span<const std::uint8_t> row, bool tableHasVarColumns);
-Bytes joinRow(const PageFormat& f, const RowParts& parts);
+Buffer joinRow(const PageFormat& f, const RowParts& parts);
 
 // Sets or clears bit `columnNumber` of a null mask.
-void setNullBit(Bytes& mask, unsigned columnNumber, bool isPresent);
+void setNullBit(Buffer& mask, unsigned columnNumber, bool isPresent);
 
 // Days since 1899-12-30 (Access date) from "YYYY-MM-DD[ HH:MM:SS]".
 std::optional<double> parseAccessDate(std::string_view text);

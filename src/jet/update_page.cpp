@@ -11,9 +11,9 @@ PageFormat pageFormat(int jetVersion)
     return PageFormat{};
 }
 
-Bytes newDataPage(const PageFormat& f, std::uint32_t owner)
+Buffer newDataPage(const PageFormat& f, std::uint32_t owner)
 {
-    Bytes page(f.pageSize, 0);
+    Buffer page(f.pageSize, 0);
     page[0] = 0x01;
     page[1] = 0x01;
     put16(page, 2, std::uint32_t(f.pageSize - f.rowCountOffset - 2));
@@ -21,11 +21,11 @@ Bytes newDataPage(const PageFormat& f, std::uint32_t owner)
     return page;
 }
 
-unsigned rowCount(const PageFormat& f, std::span<const std::uint8_t> page) { return get16(page, f.rowCountOffset); }
+unsigned rowCount(const PageFormat& f, std::span<const std::uint8_t> page) { return le16(page, f.rowCountOffset); }
 
 std::uint16_t rowEntry(const PageFormat& f, std::span<const std::uint8_t> page, unsigned row)
 {
-    return get16(page, f.rowCountOffset + 2 + 2 * row);
+    return le16(page, f.rowCountOffset + 2 + 2 * row);
 }
 
 static std::size_t tableEnd(const PageFormat& f, unsigned rows) { return f.rowCountOffset + 2 + 2 * rows; }
@@ -67,12 +67,12 @@ bool hasRoomFor(const PageFormat& f, std::span<const std::uint8_t> page, std::si
     return rowCount(f, page) < kMaxRowsPerPage && freeSpace(f, page) >= length + 2;
 }
 
-static void setFreeField(const PageFormat& f, Bytes& page)
+static void setFreeField(const PageFormat& f, Buffer& page)
 {
     put16(page, 2, std::uint32_t(freeSpace(f, page)));
 }
 
-std::optional<unsigned> appendRow(const PageFormat& f, Bytes& page, std::span<const std::uint8_t> row,
+std::optional<unsigned> appendRow(const PageFormat& f, Buffer& page, std::span<const std::uint8_t> row,
                                   std::uint16_t flags)
 {
     if (!hasRoomFor(f, page, row.size()))
@@ -87,11 +87,11 @@ std::optional<unsigned> appendRow(const PageFormat& f, Bytes& page, std::span<co
     return n;
 }
 
-Result<bool> replaceRow(const PageFormat& f, Bytes& page, unsigned row, std::span<const std::uint8_t> bytes,
+Result<bool> replaceRow(const PageFormat& f, Buffer& page, unsigned row, std::span<const std::uint8_t> bytes,
                         std::uint16_t flags)
 {
     const unsigned n = rowCount(f, page);
-    std::vector<Bytes> images(n);
+    std::vector<Buffer> images(n);
     std::vector<std::uint16_t> rowFlags(n);
     std::size_t total = 0;
     for (unsigned i = 0; i < n; ++i) {
@@ -123,9 +123,9 @@ Result<bool> replaceRow(const PageFormat& f, Bytes& page, unsigned row, std::spa
     return true;
 }
 
-Bytes newUsageMap(PageNo start, std::size_t bitmapBytes)
+Buffer newUsageMap(PageNo start, std::size_t bitmapBytes)
 {
-    Bytes map(5 + bitmapBytes, 0);
+    Buffer map(5 + bitmapBytes, 0);
     put32(map, 1, start);
     return map;
 }
@@ -134,7 +134,7 @@ bool setMapBit(std::span<std::uint8_t> map, PageNo page, bool isSet)
 {
     if (map.size() < 5 || map[0] != 0x00)
         return false;
-    const PageNo start = get32(map, 1);
+    const PageNo start = le32(map, 1);
     if (page < start)
         return false;
     const std::size_t bit = page - start;
@@ -153,7 +153,7 @@ std::vector<PageNo> mapPages(std::span<const std::uint8_t> map)
     std::vector<PageNo> pages;
     if (map.size() < 5 || map[0] != 0x00)
         return pages;
-    const PageNo start = get32(map, 1);
+    const PageNo start = le32(map, 1);
     for (std::size_t i = 5; i < map.size(); ++i)
         for (unsigned b = 0; b < 8; ++b)
             if (map[i] & (1u << b))
@@ -165,9 +165,9 @@ std::vector<PageNo> mapPages(std::span<const std::uint8_t> map)
 
 namespace jet::write {
 
-static Bytes longValueHeader(std::size_t length, std::uint8_t kind, std::uint32_t pointer)
+static Buffer longValueHeader(std::size_t length, std::uint8_t kind, std::uint32_t pointer)
 {
-    Bytes h(12, 0);
+    Buffer h(12, 0);
     h[0] = std::uint8_t(length);
     h[1] = std::uint8_t(length >> 8);
     h[2] = std::uint8_t(length >> 16);
@@ -186,16 +186,16 @@ static Result<std::uint32_t> putLvalRow(const PageFormat& f, std::span<const std
     const auto rowNo = appendRow(f, *page, row);
     if (!rowNo)
         return Status::corrupt("long-value page " + std::to_string(pageNo) + " has no room for a row");
-    return packRowPointer(pageNo, *rowNo);
+    return packRowOverflowPointer(pageNo, *rowNo);
 }
 
-Result<Bytes> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,
+Result<Buffer> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,
                              const LvalPageSource& source)
 {
     if (data.size() > 0xFFFFFF)
         return Status::invalidArgument("long value of " + std::to_string(data.size()) + " bytes is too long");
     if (mayInline && data.size() <= kInlineLongValueMax) {
-        Bytes field = longValueHeader(data.size(), 0x80, 0);
+        Buffer field = longValueHeader(data.size(), 0x80, 0);
         field.insert(field.end(), data.begin(), data.end());
         return field;
     }
@@ -211,7 +211,7 @@ Result<Bytes> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> 
     for (std::size_t c = chunks; c-- > 0;) {
         const std::size_t from = c * f.lvalChunkMax;
         const std::size_t size = std::min(f.lvalChunkMax, data.size() - from);
-        Bytes row(4, 0);
+        Buffer row(4, 0);
         put32(row, 0, next);
         row.insert(row.end(), data.begin() + std::ptrdiff_t(from), data.begin() + std::ptrdiff_t(from + size));
         auto pointer = putLvalRow(f, row, source);

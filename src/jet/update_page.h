@@ -20,6 +20,8 @@
 // Usage map row, type 0: byte 0 = 0x00, bytes 1-4 start page S, then a
 // bitmap in which bit k (LSB first) stands for page S + k.
 
+#include "jet/bytes.h"
+#include "jet/format.h"
 #include "jet/status.h"
 
 #include <cstddef>
@@ -32,8 +34,7 @@
 
 namespace jet::write {
 
-using PageNo = std::uint32_t;
-using Bytes = std::vector<std::uint8_t>;
+using Buffer = std::vector<std::uint8_t>;
 
 struct PageFormat
 {
@@ -47,19 +48,8 @@ struct PageFormat
 
 PageFormat pageFormat(int jetVersion);
 
-constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
-constexpr std::uint16_t kRowPointer = 0x4000;
-constexpr std::uint16_t kRowTarget = 0x8000;
-constexpr std::uint16_t kRowDeleted = 0xC000;
-constexpr std::uint32_t kLvalOwner = 0x4C41564C; // "LVAL" read as LE uint32
 constexpr std::size_t kMaxRowsPerPage = 255;
 
-inline std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) { return std::uint16_t(b[at] | (b[at + 1] << 8)); }
-inline std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16)
-           | (std::uint32_t(b[at + 3]) << 24);
-}
 inline void put16(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v)
 {
     b[at] = std::uint8_t(v);
@@ -70,18 +60,18 @@ inline void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v)
     put16(b, at, v);
     put16(b, at + 2, v >> 16);
 }
-inline void append16(Bytes& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
-inline void append32(Bytes& b, std::uint32_t v)
+inline void append16(Buffer& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+inline void append32(Buffer& b, std::uint32_t v)
 {
     append16(b, v);
     append16(b, v >> 16);
 }
 
 // pg_row: byte 0 row number, bytes 1-3 page (24-bit LE).
-inline std::uint32_t packRowPointer(PageNo page, unsigned row) { return (page << 8) | (row & 0xFF); }
+inline std::uint32_t packRowOverflowPointer(PageNo page, unsigned row) { return (page << 8) | (row & 0xFF); }
 
 // A fresh, empty data page with the given owner.
-Bytes newDataPage(const PageFormat& f, std::uint32_t owner);
+Buffer newDataPage(const PageFormat& f, std::uint32_t owner);
 
 // Row-offset table access; `page` must be a data page of format f.
 unsigned rowCount(const PageFormat& f, std::span<const std::uint8_t> page);
@@ -102,17 +92,17 @@ Result<RowExtent> rowExtent(const PageFormat& f, std::span<const std::uint8_t> p
 bool hasRoomFor(const PageFormat& f, std::span<const std::uint8_t> page, std::size_t length);
 // Appends a row with the given flags and returns its row number; nullopt
 // when the page lacks room.
-std::optional<unsigned> appendRow(const PageFormat& f, Bytes& page, std::span<const std::uint8_t> row,
+std::optional<unsigned> appendRow(const PageFormat& f, Buffer& page, std::span<const std::uint8_t> row,
                                   std::uint16_t flags = 0);
 
 // Replaces row `row` with `bytes` and `flags`, re-laying every row of the page
 // from the page end so the space of the old image is reused. Row numbers and
 // the other rows' flags stay. Returns false (page unchanged) when it does not fit.
-Result<bool> replaceRow(const PageFormat& f, Bytes& page, unsigned row, std::span<const std::uint8_t> bytes,
+Result<bool> replaceRow(const PageFormat& f, Buffer& page, unsigned row, std::span<const std::uint8_t> bytes,
                         std::uint16_t flags);
 
 // Type-0 usage map row of `bitmapBytes` bytes starting at `start`.
-Bytes newUsageMap(PageNo start, std::size_t bitmapBytes);
+Buffer newUsageMap(PageNo start, std::size_t bitmapBytes);
 // Sets or clears the bit of `page` in a usage map row. Returns false when the
 // map is not type 0 or the page lies outside its range.
 bool setMapBit(std::span<std::uint8_t> map, PageNo page, bool isSet);
@@ -134,11 +124,11 @@ namespace jet::write {
 constexpr std::size_t kInlineLongValueMax = 64;
 
 // Gives a page (number and bytes) with room for one row of `rowLength` bytes.
-using LvalPageSource = std::function<Result<std::pair<PageNo, Bytes*>>(std::size_t rowLength)>;
+using LvalPageSource = std::function<Result<std::pair<PageNo, Buffer*>>(std::size_t rowLength)>;
 
 // The row field for `data`: inline when `mayInline` and it is short, else
 // written to LVAL rows from `source` first.
-Result<Bytes> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,
+Result<Buffer> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,
                              const LvalPageSource& source);
 
 } // namespace jet::write
