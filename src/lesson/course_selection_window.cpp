@@ -1,5 +1,6 @@
 #include "lesson/course_selection_window.h"
 
+#include "lesson/drawn_look.h"
 #include "platform/settings_file.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
@@ -7,22 +8,16 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
-const QColor kPaper(0xf4, 0xee, 0xdf);
-const QColor kInk(0x23, 0x31, 0x3a);
-const QColor kTeal(0x1e, 0x5b, 0x5c);
-
 QPixmap drawBackground(QSize size)
 {
+    using namespace drawn_look;
     QPixmap picture(size);
     picture.fill(kPaper);
     QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRect(0, 0, size.width(), 48), kTeal);
     painter.setPen(kPaper);
     QFont font = painter.font();
@@ -33,29 +28,6 @@ QPixmap drawBackground(QSize size)
     painter.setPen(QPen(kInk, 1));
     painter.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
     return picture;
-}
-
-QPixmap drawButton(QSize size, const QString& caption, const QColor& face, const QColor& text)
-{
-    QPixmap picture(size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 4, 4);
-    painter.fillPath(path, face);
-    painter.setPen(QPen(kInk, 1));
-    painter.drawPath(path);
-    painter.setPen(text);
-    painter.drawText(picture.rect(), Qt::AlignCenter, caption);
-    return picture;
-}
-
-void setDrawnImages(platform::ImageButton* button, const QString& caption)
-{
-    const QSize size = button->size();
-    button->setImages(drawButton(size, caption, kTeal, kPaper), drawButton(size, caption, kTeal.lighter(125), kPaper),
-                      drawButton(size, caption, kInk, kPaper));
 }
 
 } // namespace
@@ -103,17 +75,17 @@ void CourseSelectionWindow::createControls()
     确定按钮 = new platform::ImageButton(课程选择图片框);
     确定按钮->setObjectName("确定按钮");
     确定按钮->setGeometry(168, 432, 70, 24);
-    setDrawnImages(确定按钮, "确定");
+    drawn_look::setButtonImages(*确定按钮, "确定");
 
     取消按钮 = new platform::ImageButton(课程选择图片框);
     取消按钮->setObjectName("取消按钮");
     取消按钮->setGeometry(256, 432, 70, 24);
-    setDrawnImages(取消按钮, "取消");
+    drawn_look::setButtonImages(*取消按钮, "取消");
 
     退出软件按钮 = new platform::ImageButton(课程选择图片框);
     退出软件按钮->setObjectName("退出软件按钮");
     退出软件按钮->setGeometry(312, 6, 26, 18);
-    setDrawnImages(退出软件按钮, "×");
+    drawn_look::setButtonImages(*退出软件按钮, "×");
 
     图片框1 = new platform::PictureBox(课程选择图片框);
     图片框1->setObjectName("图片框1");

@@ -20,28 +20,19 @@
 
 namespace {
 
+using study_look::place;
+using study_look::setPixelFontSize;
+
 constexpr int kAutoNextDelay = 500;
 
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int x, int y, int width, int height)
+QLabel* createTextLabel(QWidget* parent, const char* name, QRect geometry, int pixelSize)
 {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
-QLabel* createTextLabel(QWidget* parent, const char* name, QRect place, int pixelSize)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromUtf8(name));
-    label->setGeometry(place);
+    auto* label = place(new QLabel(parent), name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
     // Course texts are shown as they are, never as markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
+    setPixelFontSize(*label, pixelSize);
     return label;
 }
 
@@ -112,9 +103,7 @@ void SentenceFollowPage::createInput()
     标签1 = place(new QLabel("输入：", this), "标签1", 77, 357, 48, 40);
     逐句跟读输入框 = place(new QTextEdit(this), "逐句跟读输入框", 125, 357, 488, 40);
     逐句跟读输入框->setAcceptRichText(false);
-    QFont font = 逐句跟读输入框->font();
-    font.setPixelSize(18);
-    逐句跟读输入框->setFont(font);
+    setPixelFontSize(*逐句跟读输入框, 18);
     逐句跟读输入框->installEventFilter(this);
     输入正确错误图片框 = place(new platform::PictureBox(this), "输入正确错误图片框", 616, 368, 24, 24);
     输入正确错误图片框->hide();

@@ -19,6 +19,9 @@
 
 namespace {
 
+using study_look::place;
+using study_look::setPixelFontSize;
+
 constexpr int kWordTimerInterval = 1200;
 
 // The columns of the hidden data list, which every reading step reads from.
@@ -27,27 +30,15 @@ constexpr int kFyColumn = 1;
 constexpr int kCnColumn = 2;
 constexpr int kSoundColumn = 3;
 
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int x, int y, int width, int height)
+QPlainTextEdit* createDisplayBox(QWidget* parent, const char* name, QRect geometry, int pixelSize)
 {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
-QPlainTextEdit* createDisplayBox(QWidget* parent, const char* name, QRect place, int pixelSize)
-{
-    auto* box = new QPlainTextEdit(parent);
-    box->setObjectName(QString::fromUtf8(name));
-    box->setGeometry(place);
+    auto* box = place(new QPlainTextEdit(parent), name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
     box->setReadOnly(true);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (place.height() < 40) // the one-line reading box has no room for a scroll bar
+    if (geometry.height() < 40) // the one-line reading box has no room for a scroll bar
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->document()->setDocumentMargin(3);
-    QFont font = box->font();
-    font.setPixelSize(pixelSize);
-    box->setFont(font);
+    setPixelFontSize(*box, pixelSize);
     return box;
 }
 

@@ -1,34 +1,15 @@
 #include "study/study_look.h"
 
+#include "lesson/drawn_look.h"
 #include "platform/ui/image_button.h"
 
 #include <QAbstractButton>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace study_look {
 namespace {
 
-const QColor kPaper(0xf4, 0xee, 0xdf);
-const QColor kPaperDeep(0xe8, 0xdf, 0xc8);
-const QColor kInk(0x23, 0x31, 0x3a);
-const QColor kTeal(0x1e, 0x5b, 0x5c);
-
-QPixmap roundedFace(QSize size, const QString& caption, const QColor& face, const QColor& text)
-{
-    QPixmap picture(size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 4, 4);
-    painter.fillPath(path, face);
-    painter.setPen(QPen(kInk, 1));
-    painter.drawPath(path);
-    painter.setPen(text);
-    painter.drawText(picture.rect(), Qt::AlignCenter, caption);
-    return picture;
-}
+using namespace drawn_look;
 
 // The program's own design pictures when the program carries them; the drawn
 // ones otherwise (tests, and a build without them).
@@ -76,7 +57,7 @@ QPixmap framePicture(QSize size)
 
 QPixmap titlePicture(QSize size, const QString& title)
 {
-    QPixmap picture = roundedFace(size, {}, kTeal, kPaper);
+    QPixmap picture = buttonFace(size, {}, kTeal, kPaper);
     QPainter painter(&picture);
     QFont font = painter.font();
     font.setPixelSize(size.height() * 3 / 5);
@@ -89,7 +70,7 @@ QPixmap titlePicture(QSize size, const QString& title)
 
 QPixmap activeButton(QSize size, const QString& caption)
 {
-    return roundedFace(size, caption, kPaperDeep, kTeal);
+    return buttonFace(size, caption, kPaperDeep, kTeal);
 }
 
 void setSoundButtonImages(platform::ImageButton& button)
@@ -103,9 +84,7 @@ void setSoundButtonImages(platform::ImageButton& button)
 
 void setButtonImages(platform::ImageButton& button, const QString& caption)
 {
-    const QSize size = button.size();
-    button.setImages(roundedFace(size, caption, kTeal, kPaper), roundedFace(size, caption, kTeal.lighter(125), kPaper),
-                     roundedFace(size, caption, kInk, kPaper));
+    drawn_look::setButtonImages(button, caption);
 }
 
 } // namespace study_look
@@ -113,4 +92,11 @@ void setButtonImages(platform::ImageButton& button, const QString& caption)
 void ToggleDisplayBox(const QAbstractButton& box, QWidget& display)
 {
     display.setVisible(box.isChecked());
+}
+
+void study_look::setPixelFontSize(QWidget& widget, int pixelSize)
+{
+    QFont font = widget.font();
+    font.setPixelSize(pixelSize);
+    widget.setFont(font);
 }

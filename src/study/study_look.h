@@ -2,9 +2,9 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QWidget>
 
 class QAbstractButton;
-class QWidget;
 
 namespace platform {
 class ImageButton;
@@ -27,3 +27,18 @@ void setSoundButtonImages(platform::ImageButton& button);
 
 // A display check box's rule: its display is visible exactly while the box is checked.
 void ToggleDisplayBox(const QAbstractButton& box, QWidget& display);
+
+namespace study_look {
+
+// Names a control after the form and puts it at its place in its parent.
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, int x, int y, int width, int height)
+{
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+void setPixelFontSize(QWidget& widget, int pixelSize);
+
+} // namespace study_look
