@@ -32,7 +32,8 @@ QPixmap drawBackground(QSize size)
 
 } // namespace
 
-CourseSelectionWindow::CourseSelectionWindow(const platform::ProgramDir& dir, QString* sqlText, QWidget* parent)
+CourseSelectionWindow::CourseSelectionWindow(const platform::ProgramDir& dir, QString* sqlText,
+                                             QWidget* parent)
     : QDialog(parent), m_dir(dir), m_sqlText(sqlText), 记录集1(&数据库连接1)
 {
     setObjectName("CourseSelectionWindow");
@@ -148,8 +149,8 @@ void CourseSelectionWindow::setChosen(const QString& title, const QString& index
     kb标签->setText(index);
 }
 
-void openCourseWindow(QWidget* parent, const platform::ProgramDir& dir, QString* sqlText, const QString& caption,
-                      const CourseWindowHandlers& handlers)
+void openCourseWindow(QWidget* parent, const platform::ProgramDir& dir, QString* sqlText,
+                      const QString& caption, const CourseWindowHandlers& handlers)
 {
     auto* window = new CourseSelectionWindow(dir, sqlText, parent);
     window->setWindowTitle(caption);

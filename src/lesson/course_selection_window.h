@@ -72,8 +72,8 @@ struct CourseWindowHandlers
 
 // Builds a fresh dialog, runs `created`, shows it modally and returns when the
 // dialog has been destroyed.
-void openCourseWindow(QWidget* parent, const platform::ProgramDir& dir, QString* sqlText, const QString& caption,
-                      const CourseWindowHandlers& handlers);
+void openCourseWindow(QWidget* parent, const platform::ProgramDir& dir, QString* sqlText,
+                      const QString& caption, const CourseWindowHandlers& handlers);
 
 // Corvanta's course selection (`OpenCourseWindow`): opens a fresh modal
 // CourseSelectionWindow and returns when it has been destroyed. On OK the

@@ -26,7 +26,8 @@ QPixmap buttonFace(QSize size, const QString& caption, const QColor& face, const
 void setButtonImages(platform::ImageButton& button, const QString& caption)
 {
     const QSize size = button.size();
-    button.setImages(buttonFace(size, caption, kTeal, kPaper), buttonFace(size, caption, kTeal.lighter(125), kPaper),
+    button.setImages(buttonFace(size, caption, kTeal, kPaper),
+                     buttonFace(size, caption, kTeal.lighter(125), kPaper),
                      buttonFace(size, caption, kInk, kPaper));
 }
 

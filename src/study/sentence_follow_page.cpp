@@ -27,7 +27,8 @@ constexpr int kAutoNextDelay = 500;
 
 QLabel* createTextLabel(QWidget* parent, const char* name, QRect geometry, int pixelSize)
 {
-    auto* label = place(new QLabel(parent), name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+    auto* label =
+        place(new QLabel(parent), name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
     // Course texts are shown as they are, never as markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -75,8 +76,10 @@ void SentenceFollowPage::createControls()
 void SentenceFollowPage::createKindRadios()
 {
     图片框7 = place(new platform::PictureBox(this), "图片框7", 78, 117, 231, 16);
-    逐句跟读基本课文单选框 = place(new QRadioButton("基本课文", 图片框7), "逐句跟读基本课文单选框", 0, 0, 71, 16);
-    逐句跟读应用句子单选框 = place(new QRadioButton("应用课文", 图片框7), "逐句跟读应用句子单选框", 72, 0, 71, 16);
+    逐句跟读基本课文单选框 =
+        place(new QRadioButton("基本课文", 图片框7), "逐句跟读基本课文单选框", 0, 0, 71, 16);
+    逐句跟读应用句子单选框 =
+        place(new QRadioButton("应用课文", 图片框7), "逐句跟读应用句子单选框", 72, 0, 71, 16);
     逐句跟读单词单选框 = place(new QRadioButton("课文单词", 图片框7), "逐句跟读单词单选框", 144, 0, 69, 16);
     逐句跟读基本课文单选框->setChecked(true);
     显示日文选择框 = place(new QCheckBox("显示日文", this), "显示日文选择框", 333, 117, 72, 16);
@@ -137,7 +140,8 @@ void SentenceFollowPage::LoadStudySet()
     else if (逐句跟读应用句子单选框->isChecked())
         kind = StudyKind::AppliedText;
     m_sentenceStudyId = studySetId(m_state.LessonIndex, kind);
-    m_sentenceCount = openStudySet(m_connection, m_recordset, m_services.dir, m_sentenceStudyId, m_state.SqlText);
+    m_sentenceCount =
+        openStudySet(m_connection, m_recordset, m_services.dir, m_sentenceStudyId, m_state.SqlText);
     逐句跟读顺序列表框->deleteAllRows();
     for (; !m_recordset.isEof(); m_recordset.moveNext())
         逐句跟读顺序列表框->setCell(逐句跟读顺序列表框->insertRow(), 0, m_recordset.field("biaoshi"));
@@ -232,7 +236,8 @@ bool SentenceFollowPage::OnTypedAnswerKey(int key)
 void SentenceFollowPage::CheckTypedSentence()
 {
     const bool isRight = isTypedSentenceRight(逐句跟读输入框->toPlainText(), 逐句跟读日文显示框->text());
-    输入正确错误图片框->setPictureFile(m_services.dir.path(isRight ? "\\图片\\输入正确.jpg" : "\\图片\\输入错误.jpg"));
+    输入正确错误图片框->setPictureFile(
+        m_services.dir.path(isRight ? "\\图片\\输入正确.jpg" : "\\图片\\输入错误.jpg"));
     输入正确错误图片框->show();
     逐句跟读自动下一题时钟->start(kAutoNextDelay);
 }

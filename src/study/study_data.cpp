@@ -14,8 +14,8 @@ void openQuery(platform::Recordset& recordset, const platform::Query& query, QSt
 
 } // namespace
 
-int openStudySet(platform::DbConnection& connection, platform::Recordset& recordset, const platform::ProgramDir& dir,
-                 const QString& studySetId, QString& sqlText)
+int openStudySet(platform::DbConnection& connection, platform::Recordset& recordset,
+                 const platform::ProgramDir& dir, const QString& studySetId, QString& sqlText)
 {
     connection.open(dir.path("\\pic\\lianxi\\dc.bmp"));
     openQuery(recordset, {"study", {{"id", studySetId}}}, sqlText);

@@ -12,8 +12,8 @@ class Recordset;
 // the recordset on the rows of `study` with the given set id, in table order,
 // moved to the first record. sqlText receives the query's text. Returns the
 // record count: 0 when the file or the table cannot be read.
-int openStudySet(platform::DbConnection& connection, platform::Recordset& recordset, const platform::ProgramDir& dir,
-                 const QString& studySetId, QString& sqlText);
+int openStudySet(platform::DbConnection& connection, platform::Recordset& recordset,
+                 const platform::ProgramDir& dir, const QString& studySetId, QString& sqlText);
 
 // Opens the recordset on the rows of `study` with the given key through the file
 // the connection holds, moved to the first of them.

@@ -32,7 +32,8 @@ constexpr int kSoundColumn = 3;
 
 QPlainTextEdit* createDisplayBox(QWidget* parent, const char* name, QRect geometry, int pixelSize)
 {
-    auto* box = place(new QPlainTextEdit(parent), name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+    auto* box = place(new QPlainTextEdit(parent), name, geometry.x(), geometry.y(), geometry.width(),
+                      geometry.height());
     box->setReadOnly(true);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (geometry.height() < 40) // the one-line reading box has no room for a scroll bar
@@ -44,8 +45,9 @@ QPlainTextEdit* createDisplayBox(QWidget* parent, const char* name, QRect geomet
 
 } // namespace
 
-StudyListPage::StudyListPage(ProgramState& state, const Services& services, platform::DbConnection& connection,
-                             platform::Recordset& recordset, QWidget* parent)
+StudyListPage::StudyListPage(ProgramState& state, const Services& services,
+                             platform::DbConnection& connection, platform::Recordset& recordset,
+                             QWidget* parent)
     : platform::PictureBox(parent), m_state(state), m_services(services), m_connection(connection),
       m_recordset(recordset)
 {

@@ -19,7 +19,8 @@ namespace {
 
 jet::TableSpec courseTable(const std::vector<std::pair<std::string, std::string>>& rows)
 {
-    jet::TableSpec table{"kecheng", {{"kecheng", jet::ColumnType::Text, 100}, {"kb", jet::ColumnType::Text, 50}}, {}};
+    jet::TableSpec table{
+        "kecheng", {{"kecheng", jet::ColumnType::Text, 100}, {"kb", jet::ColumnType::Text, 50}}, {}};
     for (const auto& [title, index] : rows)
         table.rows.push_back({title, index});
     return table;
@@ -32,7 +33,9 @@ protected:
     {
         QDir(m_dir.path()).mkpath("pic/lianxi");
         QDir(m_dir.path()).mkpath("setting");
-        writeCourses({{"Lesson1  家庭问候", "Lesson1"}, {"Lesson3  购物", "Lesson3"}, {"", "Lesson0"},
+        writeCourses({{"Lesson1  家庭问候", "Lesson1"},
+                      {"Lesson3  购物", "Lesson3"},
+                      {"", "Lesson0"},
                       {"Lesson2  问路", "Lesson2"}});
         state.LessonName = "Lesson1  家庭问候";
         state.LessonIndex = "Lesson1";
@@ -47,7 +50,8 @@ protected:
 
     QString stored(const QString& key) const
     {
-        return platform::SettingsFile(services.dir.path("\\setting\\setting.ini")).read("课程选择", key, "(none)");
+        return platform::SettingsFile(services.dir.path("\\setting\\setting.ini"))
+            .read("课程选择", key, "(none)");
     }
 
     static void chooseRow(CourseSelectionWindow& window, int row)

@@ -66,7 +66,10 @@ protected:
         page.LoadStudySet();
     }
 
-    QString soundPath(const QString& name) const { return program.path("\\music\\Lesson1\\" + name + ".mp3"); }
+    QString soundPath(const QString& name) const
+    {
+        return program.path("\\music\\Lesson1\\" + name + ".mp3");
+    }
     QStringList messageTexts() const
     {
         QStringList texts;

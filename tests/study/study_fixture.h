@@ -51,7 +51,8 @@ inline jet::TableSpec studyTable(const std::vector<StudyRow>& rows)
 class ProgramDirFixture
 {
 public:
-    ProgramDirFixture() : services{platform::ProgramDir(m_dir.path()), &player, &effects, &messages, nullptr, {}}
+    ProgramDirFixture()
+        : services{platform::ProgramDir(m_dir.path()), &player, &effects, &messages, nullptr, {}}
     {
         QDir(m_dir.path()).mkpath("pic/lianxi");
         QDir(m_dir.path()).mkpath("setting");

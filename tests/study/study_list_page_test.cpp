@@ -32,7 +32,10 @@ protected:
         page.FillRepeatCountCombo();
     }
 
-    QString soundPath(const QString& name) const { return program.path("\\music\\Lesson1\\" + name + ".mp3"); }
+    QString soundPath(const QString& name) const
+    {
+        return program.path("\\music\\Lesson1\\" + name + ".mp3");
+    }
 
     // The learner's choice of a row (click or keyboard), as the list reports it.
     static void chooseRow(platform::ListView& list, int row) { list.setCurrentItem(list.topLevelItem(row)); }
@@ -78,8 +81,11 @@ TEST_F(StudyListPageTest, EachKindLoadsItsSetInTableOrderIntoTheRightList)
         bool isTextListShown;
     };
     const Case cases[] = {
-        {"basic text", &StudyListPage::单词强化基本课文, {"はじめまして。", "どうぞよろしく。", "ＡＢＣです。"},
-         {"k0101", "k0102", "k0103"}, true},
+        {"basic text",
+         &StudyListPage::单词强化基本课文,
+         {"はじめまして。", "どうぞよろしく。", "ＡＢＣです。"},
+         {"k0101", "k0102", "k0103"},
+         true},
         {"applied text", &StudyListPage::单词强化应用课文, {"おはようございます。"}, {"a0101"}, true},
         {"words", &StudyListPage::单词强化单词表S, {"家族", "父", "母"}, {"w0101", "w0102", "w0103"}, false},
     };
@@ -123,7 +129,8 @@ TEST_F(StudyListPageTest, RecallModesBlankTheirColumnAndRevealIt)
         page.LoadRecallList();
         for (int col = 0; col < 3; ++col) {
             EXPECT_EQ(column(*page.单词强化列表框, col), full[col]);
-            EXPECT_EQ(column(*page.单词强化列表显示框, col), col == c.blank ? QStringList({"", "", ""}) : full[col]);
+            EXPECT_EQ(column(*page.单词强化列表显示框, col),
+                      col == c.blank ? QStringList({"", "", ""}) : full[col]);
         }
         EXPECT_EQ(column(*page.全文强化列表显示框, 0).size(), 3);
         EXPECT_EQ(column(*page.全文强化列表显示框, 0).first(), "はじめまして。");
@@ -157,7 +164,8 @@ TEST_F(StudyListPageTest, EmptyOrUnreadableSetGivesEmptyListsAndCountZero)
     state.LessonIndex = "Lesson9";
     page.LoadStudyLists();
     EXPECT_EQ(page.listRecordCount(), 0);
-    for (const platform::ListView* list : {page.单词强化列表框, page.单词强化列表显示框, page.全文强化列表显示框})
+    for (const platform::ListView* list :
+         {page.单词强化列表框, page.单词强化列表显示框, page.全文强化列表显示框})
         EXPECT_EQ(list->rowCount(), 0);
 
     state.LessonIndex = "Lesson1";
@@ -263,9 +271,8 @@ TEST_F(StudyListPageTest, ChoosingARowDuringFollowReadingKeepsFollowReadingGoing
     endPlayAndTick(); // the follow step reads row 0 again, counted afresh
     endPlayAndTick();
     endPlayAndTick();
-    EXPECT_EQ(program.player.played,
-              QStringList({soundPath("k0101"), soundPath("k0103"), soundPath("k0101"), soundPath("k0101"),
-                           soundPath("k0102")}));
+    EXPECT_EQ(program.player.played, QStringList({soundPath("k0101"), soundPath("k0103"), soundPath("k0101"),
+                                                  soundPath("k0101"), soundPath("k0102")}));
 }
 
 TEST_F(StudyListPageTest, KindRadioStopsFollowReadingButVocabularyListDoesNot)
@@ -301,8 +308,8 @@ TEST_F(StudyListPageTest, DisplayCheckBoxesHideTheirBoxWhileTextsKeepUpdating)
 {
     page.LoadStudyLists();
     const std::pair<QCheckBox*, QPlainTextEdit*> pairs[] = {{page.单词显示日文选择框, page.单词显示框},
-                                                             {page.单词显示发音选择框, page.发音显示框},
-                                                             {page.单词显示译文选择框, page.中文显示框}};
+                                                            {page.单词显示发音选择框, page.发音显示框},
+                                                            {page.单词显示译文选择框, page.中文显示框}};
     for (auto [box, display] : pairs) {
         SCOPED_TRACE(box->text().toStdString());
         box->click();
