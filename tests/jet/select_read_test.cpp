@@ -1,0 +1,324 @@
+// Selections: rows in table order where up to two columns equal given texts
+// exactly; every query sees the file as it is when the query runs; database
+// keys, reference usage maps and passwords are read transparently.
+
+#include "image_fixture.h"
+#include "jet_test_support.h"
+
+#include "jet/rc4.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using jettest::pageAt;
+using jettest::putLe32;
+using jettest::rowAt;
+
+std::vector<std::string> column(const std::vector<jet::Row>& rows, std::size_t index)
+{
+    std::vector<std::string> out;
+    for (const jet::Row& r : rows)
+        out.push_back(r.cells[index].isNull ? "<null>" : r.cells[index].text);
+    return out;
+}
+
+std::vector<std::vector<std::string>> allTexts(jet::Database& db, const std::string& table)
+{
+    std::vector<std::vector<std::string>> out;
+    auto rows = db.select(table);
+    EXPECT_TRUE(rows.isOk()) << rows.status().toString();
+    if (!rows.isOk())
+        return out;
+    for (const jet::Row& r : *rows) {
+        out.emplace_back();
+        for (const jet::Cell& c : r.cells)
+            out.back().push_back(c.isNull ? "<null>" : c.text);
+    }
+    return out;
+}
+
+std::vector<jet::TableSpec> selectionTables()
+{
+    auto tables = jettest::courseTables();
+    tables[0].rows.push_back({std::string("Lesson4"), std::nullopt});
+    tables[0].rows.push_back({std::string("Lesson2  购物"), std::string("Lesson2b")});
+    return tables;
+}
+
+TEST(SelectRead, ConditionsCompareWholeTextsExactly)
+{
+    auto db = jettest::openImage(jettest::buildImage(selectionTables()));
+    ASSERT_TRUE(db);
+    struct Case
+    {
+        const char* name;
+        std::vector<jet::Condition> where;
+        std::vector<std::string> kb; // expected kb of the rows, in table order
+    };
+    const Case cases[] = {
+        {"no condition", {}, {"Lesson1", "Lesson2", "Lesson3", "<null>", "Lesson2b"}},
+        {"compressed Latin text", {{"kb", "Lesson2"}}, {"Lesson2"}},
+        {"Chinese text with two blanks", {{"kecheng", "Lesson1  家庭问候"}}, {"Lesson1"}},
+        {"one blank is another text", {{"kecheng", "Lesson1 家庭问候"}}, {}},
+        {"prefix is another text", {{"kb", "Lesson"}}, {}},
+        {"case matters", {{"kb", "lesson2"}}, {}},
+        {"several rows share a value", {{"kecheng", "Lesson2  购物"}}, {"Lesson2", "Lesson2b"}},
+        {"two conditions, both hold", {{"kecheng", "Lesson2  购物"}, {"kb", "Lesson2b"}}, {"Lesson2b"}},
+        {"two conditions, one fails", {{"kecheng", "Lesson3  交通"}, {"kb", "Lesson2"}}, {}},
+        {"NULL never equals the empty text", {{"kb", ""}}, {}},
+        {"column names ignore ASCII case", {{"KB", "Lesson3"}}, {"Lesson3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = db->select("kecheng", c.where);
+        ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+        EXPECT_EQ(column(*rows, 1), c.kb);
+    }
+}
+
+TEST(SelectRead, NumbersCompareByTheirText)
+{
+    auto db = jettest::openImage(jettest::buildImage(selectionTables()));
+    ASSERT_TRUE(db);
+    const jet::Condition where[] = {{"id", "2"}};
+    auto rows = db->select("notes", where);
+    ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].cells[1].text.size(), 3000u * 3); // the chained memo, whole
+}
+
+TEST(SelectRead, BadRequestsNameWhatIsWrong)
+{
+    auto db = jettest::openImage(jettest::buildImage(selectionTables()));
+    ASSERT_TRUE(db);
+    const jet::Condition noColumn[] = {{"missing", "x"}};
+    const jet::Condition three[] = {{"kb", "a"}, {"kb", "b"}, {"kb", "c"}};
+    struct Case
+    {
+        const char* name;
+        std::string table;
+        std::span<const jet::Condition> where;
+        jet::Status::Code code;
+        std::string mention;
+    };
+    const Case cases[] = {
+        {"unknown table", "nosuch", {}, jet::Status::Code::NotFound, "nosuch"},
+        {"unknown column", "kecheng", noColumn, jet::Status::Code::InvalidArgument, "missing"},
+        {"three conditions", "kecheng", three, jet::Status::Code::InvalidArgument, "at most 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = db->select(c.table, c.where);
+        ASSERT_FALSE(rows.isOk());
+        EXPECT_EQ(rows.status().code(), c.code);
+        EXPECT_NE(rows.status().message().find(c.mention), std::string::npos) << rows.status().message();
+    }
+    EXPECT_EQ(db->columns("nosuch").status().code(), jet::Status::Code::NotFound);
+    EXPECT_TRUE(db->select("KECHENG").isOk()) << "table names ignore ASCII case";
+}
+
+// Selecting must give what filtering every row gives, on real files of both
+// versions, with text from the file itself (Chinese GBK in the Jet3 file).
+TEST(SelectRead, RealFilesSelectWhatFilteringAllRowsGives)
+{
+    JET_REQUIRE_TESTDATA();
+    struct Case
+    {
+        const char* file;
+        int codePage;
+        const char* table;
+        std::size_t firstColumn;
+        std::size_t secondColumn;
+    };
+    const Case cases[] = {
+        {"jet3-nwind.mdb", 0, "Orders", 1, 13},
+        {"jet3-gbk-booklist.mdb", 936, "Bookform", 1, 2},
+        {"jet4-gbk-bbs.mdb", 0, "list", 9, 11},
+        {"jet4-gbk-erp.mdb", 0, "PaiChan", 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        jet::OpenOptions options;
+        options.jet3CodePage = c.codePage;
+        auto db = jet::Database::open(jettest::testFile(c.file), options);
+        ASSERT_TRUE(db.isOk()) << db.status().toString();
+        auto columns = (*db)->columns(c.table);
+        ASSERT_TRUE(columns.isOk());
+        auto all = (*db)->select(c.table);
+        ASSERT_TRUE(all.isOk()) << all.status().toString();
+        ASSERT_FALSE(all->empty());
+        const jet::Row& probe = all->back();
+        const std::string a = probe.cells[c.firstColumn].text;
+        const std::string b = probe.cells[c.secondColumn].text;
+        const jet::Condition where[] = {{(*columns)[c.firstColumn].name, a},
+                                        {(*columns)[c.secondColumn].name, b}};
+        auto selected = (*db)->select(c.table, where);
+        ASSERT_TRUE(selected.isOk()) << selected.status().toString();
+        std::vector<jet::RowId> expected;
+        for (const jet::Row& r : *all) {
+            if (!r.cells[c.firstColumn].isNull && r.cells[c.firstColumn].text == a &&
+                !r.cells[c.secondColumn].isNull && r.cells[c.secondColumn].text == b)
+                expected.push_back(r.id);
+        }
+        std::vector<jet::RowId> got;
+        for (const jet::Row& r : *selected)
+            got.push_back(r.id);
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(got.empty());
+    }
+}
+
+TEST(SelectRead, Jet3TextFollowsTheCallersCodePage)
+{
+    JET_REQUIRE_TESTDATA();
+    const std::string path = jettest::testFile("jet3-gbk-booklist.mdb");
+    jet::OpenOptions gbk;
+    gbk.jet3CodePage = 936;
+    auto asGbk = jet::Database::open(path, gbk);
+    auto asHeader = jet::Database::open(path);
+    ASSERT_TRUE(asGbk.isOk() && asHeader.isOk());
+    const auto gbkRows = allTexts(**asGbk, "Bookform");
+    const auto headerRows = allTexts(**asHeader, "Bookform");
+    ASSERT_FALSE(gbkRows.empty());
+    // The header names 1252 although the bytes are GBK: only 936 gives Chinese.
+    EXPECT_NE(gbkRows, headerRows);
+    bool hasChinese = false;
+    for (const auto& row : gbkRows) {
+        for (const auto& text : row)
+            hasChinese = hasChinese || text.find("\xE4") != std::string::npos ||
+                         text.find("\xE5") != std::string::npos;
+    }
+    EXPECT_TRUE(hasChinese);
+}
+
+// A moved row is read where it belongs: rows come in the order of their home
+// places although their bytes live elsewhere.
+TEST(SelectRead, RowsBehindOverflowPointersKeepTheirPlace)
+{
+    JET_REQUIRE_TESTDATA();
+    auto db = jet::Database::open(jettest::testFile("jet4-gbk-erp.mdb"));
+    ASSERT_TRUE(db.isOk());
+    auto rows = (*db)->select("PaiChan");
+    ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+    auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
+    jet::PageCache pages(impl.pageFile());
+    jet::CodePage codePage(impl.textCodePage());
+    auto def = impl.tableDef(pages, codePage, "PaiChan");
+    ASSERT_TRUE(def.isOk());
+    int moved = 0;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const jet::RowId id = (*rows)[i].id;
+        if (i > 0) {
+            const jet::RowId prev = (*rows)[i - 1].id;
+            EXPECT_TRUE(prev.page < id.page || (prev.page == id.page && prev.row < id.row));
+        }
+        auto at = jet::resolveRow(pages, *def, id);
+        ASSERT_TRUE(at.isOk()) << at.status().toString();
+        moved += at->page != id.page || at->row != id.row;
+    }
+    EXPECT_GT(moved, 0);
+}
+
+TEST(SelectRead, EveryQueryReadsTheFileAsItIsThen)
+{
+    const auto before = jettest::buildImage(jettest::courseTables());
+    auto changedTables = selectionTables();
+    changedTables[0].rows[0][1] = std::string("Changed");
+    const auto after = jettest::buildImage(changedTables);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("jet-select-" + std::to_string(::getpid()) + ".mdb"))
+            .string();
+    jettest::writeBytes(path, before);
+    auto db = jet::Database::open(path);
+    ASSERT_TRUE(db.isOk()) << db.status().toString();
+    EXPECT_EQ(column(*(*db)->select("kecheng"), 1),
+              (std::vector<std::string>{"Lesson1", "Lesson2", "Lesson3"}));
+
+    jettest::writeBytes(path, after); // in place, the same file
+    auto rows = (*db)->select("kecheng");
+    ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+    EXPECT_EQ(column(*rows, 1),
+              (std::vector<std::string>{"Changed", "Lesson2", "Lesson3", "<null>", "Lesson2b"}));
+    std::filesystem::remove(path);
+}
+
+// Encodes every page but 0 with the database key `key` and stores the key in
+// the header, as Access does for an encoded database.
+std::vector<std::uint8_t> withDatabaseKey(std::vector<std::uint8_t> image, std::uint32_t key)
+{
+    const std::array<std::uint8_t, 4> headerKey{0xC7, 0xDA, 0x39, 0x6B};
+    std::span<std::uint8_t> region(image.data() + 0x18, 128);
+    jet::rc4Apply(headerKey, region);
+    putLe32(image.data() + 0x3E, key);
+    jet::rc4Apply(headerKey, region);
+    for (jet::PageNo p = 1; p < image.size() / 4096; ++p)
+        jet::applyPageKey(key, p, std::span(pageAt(image, p), 4096));
+    return image;
+}
+
+TEST(SelectRead, EncodedPagesAndReferenceMapsReadLikePlainOnes)
+{
+    const auto plain = jettest::buildImage(jettest::courseTables());
+    ASSERT_FALSE(plain.empty());
+    auto plainDb = jettest::openImage(plain);
+    const auto expectKecheng = allTexts(*plainDb, "kecheng");
+    const auto expectNotes = allTexts(*plainDb, "notes");
+
+    // The table's inline map becomes a reference map to one bitmap page.
+    auto referenced = plain;
+    const auto layout = jettest::layoutOf(plain, "kecheng");
+    const jet::PageNo bitmapPage = static_cast<jet::PageNo>(referenced.size() / 4096);
+    referenced.resize(referenced.size() + 4096);
+    std::uint8_t* bitmap = pageAt(referenced, bitmapPage);
+    bitmap[0] = 0x05;
+    bitmap[1] = 0x01;
+    for (jet::PageNo p : layout.dataPages)
+        bitmap[4 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
+    std::size_t mapLength = 0;
+    std::uint8_t* map = rowAt(referenced, layout.ownedMap.page, layout.ownedMap.row, &mapLength);
+    std::fill(map, map + mapLength, 0);
+    map[0] = 0x01;
+    putLe32(map + 1, bitmapPage);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> image;
+    };
+    const Case cases[] = {
+        {"database key", withDatabaseKey(plain, 0x5A3C9E17)},
+        {"reference usage map", referenced},
+        {"both", withDatabaseKey(referenced, 0x01020304)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = jettest::openImage(c.image);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(allTexts(*db, "kecheng"), expectKecheng);
+        EXPECT_EQ(allTexts(*db, "notes"), expectNotes);
+    }
+}
+
+TEST(SelectRead, PasswordProtectedFilesAreStillRead)
+{
+    auto image = jettest::buildImage(jettest::courseTables());
+    ASSERT_FALSE(image.empty());
+    const auto expected = allTexts(*jettest::openImage(image), "kecheng");
+    // Jet4 keeps the password XOR-masked inside the obscured header region.
+    const std::array<std::uint8_t, 4> headerKey{0xC7, 0xDA, 0x39, 0x6B};
+    std::span<std::uint8_t> region(image.data() + 0x18, 128);
+    jet::rc4Apply(headerKey, region);
+    image[0x42] ^= 'p';
+    image[0x44] ^= 'w';
+    jet::rc4Apply(headerKey, region);
+    auto db = jet::Database::openMemory(image);
+    ASSERT_TRUE(db.isOk()) << db.status().toString();
+    EXPECT_TRUE(dynamic_cast<jet::JetDatabase&>(**db).pageFile().header().hasPassword);
+    EXPECT_EQ(allTexts(**db, "kecheng"), expected);
+}
+
+} // namespace
