@@ -4,13 +4,32 @@
 
 namespace jet {
 
+namespace {
+
+bool isSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// Through the decoder, which turns broken surrogates into U+FFFD.
+bool decodedEquals(Bytes b, std::u16string_view units)
+{
+    auto decoded = utf8ToUtf16(decodeJet4Text(b));
+    return decoded.isOk() && *decoded == units;
+}
+
+} // namespace
+
 bool jet4TextEquals(Bytes b, std::u16string_view units)
 {
     if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xFE) {
         if (b.size() / 2 != units.size())
             return false;
         for (std::size_t i = 0; i < units.size(); ++i) {
-            if (le16(b, 2 * i) != units[i])
+            const auto unit = static_cast<char16_t>(le16(b, 2 * i));
+            if (isSurrogate(unit))
+                return decodedEquals(b, units);
+            if (unit != units[i])
                 return false;
         }
         return true;
@@ -33,6 +52,8 @@ bool jet4TextEquals(Bytes b, std::u16string_view units)
             if (i + 1 >= b.size())
                 break;
             unit = static_cast<char16_t>(le16(b, i));
+            if (isSurrogate(unit))
+                return decodedEquals(b, units);
             i += 2;
         }
         if (k >= units.size() || units[k] != unit)

@@ -1,0 +1,136 @@
+// Text as stored: Jet4 UCS-2 in both forms, Jet3 code pages; and the text
+// forms of numbers and dates.
+
+#include "jet/cell_format.h"
+#include "jet/condition.h"
+#include "jet/text_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(TextRead, Jet4ValuesDecodeInBothForms)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes stored;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain UTF-16", {0x41, 0x00, 0x65, 0x65}, "A\xE6\x95\xA5"},
+        {"compressed", {0xFF, 0xFE, 'a', 'b', 'c'}, "abc"},
+        {"compressed Latin-1", {0xFF, 0xFE, 0xE9, 't', 0xE9}, "\xC3\xA9t\xC3\xA9"},
+        {"mixed runs",
+         {0xFF, 0xFE, 'a', 'b', 'c', 0x00, 0xE5, 0x65, 0x2C, 0x67, 0x00, 'd', 'e', 'f'},
+         "abc日本def"},
+        {"ends uncompressed", {0xFF, 0xFE, 'x', 0x00, 0xE5, 0x65}, "x日"},
+        {"surrogate pair", {0x3D, 0xD8, 0x00, 0xDE}, "\xF0\x9F\x98\x80"},
+        {"lone surrogate",
+         {0x3D, 0xD8, 0x41, 0x00},
+         "\xEF\xBF\xBD"
+         "A"},
+        {"odd last byte dropped", {0x41, 0x00, 0x42}, "A"},
+        {"bare marker", {0xFF, 0xFE}, ""},
+        {"empty", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jet::decodeJet4Text(c.stored), c.text);
+        // The selection's comparison agrees with decoding, and rejects near misses.
+        auto units = jet::utf8ToUtf16(c.text);
+        ASSERT_TRUE(units.isOk());
+        EXPECT_TRUE(jet::jet4TextEquals(c.stored, *units));
+        EXPECT_FALSE(jet::jet4TextEquals(c.stored, *units + u"x"));
+        if (!units->empty()) {
+            EXPECT_FALSE(jet::jet4TextEquals(c.stored, std::u16string_view(*units).substr(1)));
+        }
+    }
+}
+
+TEST(TextRead, Jet4EncodingCompressesOnlyWhereEveryReaderAgrees)
+{
+    struct Case
+    {
+        const char* text;
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"Lesson1", true},     {"ab", false},             // two characters or fewer stay plain
+        {"caf\xC3\xA9", true}, {"x\xE4\xB8\x80y", false}, // U+4E00 has a zero low byte
+        {"日本語", false},     {"\xF0\x9F\x98\x80 ok", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto stored = jet::encodeJet4Text(c.text, true);
+        ASSERT_TRUE(stored.isOk());
+        EXPECT_EQ(stored->size() >= 2 && (*stored)[0] == 0xFF && (*stored)[1] == 0xFE, c.compressed);
+        EXPECT_EQ(jet::decodeJet4Text(*stored), c.text);
+        auto plain = jet::encodeJet4Text(c.text, false);
+        ASSERT_TRUE(plain.isOk());
+        EXPECT_EQ(jet::decodeJet4Text(*plain), c.text);
+    }
+    EXPECT_EQ(jet::encodeJet4Text("bad \xC3", true).status().code(), jet::Status::Code::InvalidArgument);
+    EXPECT_EQ(jet::encodeJet4Text("\xED\xA0\x80", true).status().code(), jet::Status::Code::InvalidArgument);
+}
+
+TEST(TextRead, CodePagesConvertBothWays)
+{
+    jet::CodePage gbk(936);
+    EXPECT_EQ(gbk.number(), 936);
+    const Bytes zhongwen{0xD6, 0xD0, 0xCE, 0xC4};
+    EXPECT_EQ(gbk.decode(zhongwen), "中文");
+    // A broken lead byte loses itself only.
+    EXPECT_EQ(gbk.decode(Bytes{'a', 0xFF, 0xD6, 0xD0}), "a\xEF\xBF\xBD中");
+    auto back = gbk.encode("Lesson1  家庭问候");
+    ASSERT_TRUE(back.isOk());
+    EXPECT_EQ(gbk.decode(*back), "Lesson1  家庭问候");
+    EXPECT_EQ(gbk.encode("\xF0\x9F\x98\x80").status().code(), jet::Status::Code::InvalidArgument);
+
+    jet::CodePage western(1252);
+    EXPECT_EQ(western.decode(Bytes{'U', 'm', 's', 0xE4, 't', 'z', 'e'}), "Umsätze");
+    jet::CodePage unknown(99999);
+    EXPECT_EQ(unknown.number(), 1252);
+}
+
+TEST(TextRead, DatesPrintAsCalendarTimes)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "1899-12-30 00:00:00"},
+        {44532.0, "2021-12-02 00:00:00"},
+        {-728.0, "1898-01-01 00:00:00"},
+        {2958101.0, "9999-01-01 00:00:00"},
+        {-657434.0, "0100-01-01 00:00:00"},
+        {0.5, "1899-12-30 12:00:00"},
+        {-1.25, "1899-12-29 06:00:00"}, // negative days keep a positive time of day
+        {40000.75, "2009-07-06 18:00:00"},
+        {1.0 + 86399.6 / 86400.0, "1900-01-01 00:00:00"}, // rounds into the next day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(jet::formatDateTime(c.value), c.text);
+    }
+}
+
+TEST(TextRead, NumbersPrintShortestAndPlain)
+{
+    EXPECT_EQ(jet::formatDouble(0.1), "0.1");
+    EXPECT_EQ(jet::formatDouble(-2.5), "-2.5");
+    EXPECT_EQ(jet::formatDouble(15000000000.0), "15000000000");
+    EXPECT_EQ(jet::formatDouble(0.0), "0");
+    EXPECT_EQ(jet::formatDouble(1e300), "1e+300");
+    EXPECT_EQ(jet::formatSingle(0.15f), "0.15");
+    EXPECT_EQ(jet::formatSingle(16.8f), "16.8");
+}
+
+} // namespace
