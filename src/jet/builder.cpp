@@ -153,7 +153,7 @@ public:
         auto target = pageWithRoom(row.size());
         if (!target.isOk())
             return target.status();
-        return packRowOverflowPointer(target->first, *appendRow(m_image.f, *target->second, row));
+        return packRowPointer(target->first, *appendRow(m_image.f, *target->second, row));
     }
 
     const std::vector<PageNo>& pages() const { return m_pages; }

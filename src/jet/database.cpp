@@ -3,6 +3,7 @@
 #include "jet/cell_format.h"
 #include "jet/condition.h"
 #include "jet/cursor.h"
+#include "jet/journal.h"
 #include "jet/row_codec.h"
 
 namespace jet {
@@ -19,6 +20,8 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, const 
     auto file = PageFile::openPath(path, options.readOnly);
     if (!file.isOk())
         return file.status();
+    if (Status s = recoverOnOpen(**file); !s.isOk())
+        return s;
     return std::unique_ptr<Database>(new JetDatabase(std::move(file).value(), options));
 }
 
@@ -56,6 +59,9 @@ Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std
 
 Result<std::vector<std::string>> JetDatabase::tableNames() const
 {
+    auto lock = lockForReading(*m_file);
+    if (!lock.isOk())
+        return lock.status();
     PageCache pages(*m_file);
     CodePage codePage(textCodePage());
     auto catalog = readCatalog(pages, codePage);
@@ -71,6 +77,9 @@ Result<std::vector<std::string>> JetDatabase::tableNames() const
 
 Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
 {
+    auto lock = lockForReading(*m_file);
+    if (!lock.isOk())
+        return lock.status();
     PageCache pages(*m_file);
     CodePage codePage(textCodePage());
     auto def = tableDef(pages, codePage, table);
@@ -88,6 +97,10 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
     if (where.size() > kMaxConditions)
         return Status::invalidArgument(m_file->name() + ": table " + std::string(table) + ": at most " +
                                        std::to_string(kMaxConditions) + " conditions");
+    // Shared while reading: no store is half-applied under it.
+    auto lock = lockForReading(*m_file);
+    if (!lock.isOk())
+        return lock.status();
     PageCache pages(*m_file);
     CodePage codePage(textCodePage());
     auto def = tableDef(pages, codePage, table);

@@ -1,13 +1,73 @@
 #include "jet/database_impl.h"
 
+#include "jet/journal.h"
+#include "jet/lock.h"
+#include "jet/page_cache.h"
+#include "jet/update_row.h"
+
 namespace jet {
 
-// Stands in until the updater lands; refuses, and leaves the file untouched.
-Status JetDatabase::update(std::string_view table, RowId,
-                           const std::vector<std::pair<std::string, std::string>>&)
+namespace {
+
+// Writes the planned pages under the exclusive lock: journal first, then the
+// pages, then a flush, then the journal goes. A failure after the journal is
+// complete rolls the file back before returning.
+Status applyPlan(PageFile& file, const PagePlan& plan)
 {
-    return Status::unsupported(m_file->name() + ": table " + std::string(table) +
-                               ": storing is not available yet");
+    std::vector<PageNo> numbers;
+    for (const auto& [number, page] : plan.pages)
+        numbers.push_back(number);
+    const bool isFile = file.fd() >= 0;
+    if (isFile) {
+        if (Status s = writeJournal(file.name(), file.fd(), file.pageSize(), numbers); !s.isOk())
+            return s;
+    }
+    Status s;
+    for (const auto& [number, page] : plan.pages) {
+        s = file.write(number, page);
+        if (!s.isOk())
+            break;
+    }
+    if (s.isOk())
+        s = file.sync();
+    if (!isFile)
+        return s;
+    if (!s.isOk()) {
+        auto rolled = rollbackJournal(file.name(), file.fd());
+        (void)rolled; // the first failure is the one to report; a journal left behind is replayed later
+        return s;
+    }
+    return removeJournal(file.name());
+}
+
+} // namespace
+
+Status JetDatabase::update(std::string_view table, RowId row,
+                           const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    if (m_file->isReadOnly())
+        return Status::invalidArgument(m_file->name() + ": table " + std::string(table) +
+                                       ": the file is open read-only");
+    auto lock = FileLock::acquire(m_file->fd(), FileLock::Mode::Exclusive, m_file->name());
+    if (!lock.isOk())
+        return lock.status();
+    // A store that died before us is undone first, so this one starts from
+    // a file holding only completed stores.
+    if (m_file->fd() >= 0) {
+        if (auto rolled = rollbackJournal(m_file->name(), m_file->fd()); !rolled.isOk())
+            return rolled.status();
+    }
+    PageCache pages(*m_file);
+    CodePage codePage(textCodePage());
+    auto def = tableDef(pages, codePage, table);
+    if (!def.isOk())
+        return def.status();
+    if (texts.empty())
+        return Status::ok();
+    auto plan = planTextUpdate(*m_file, *def, row, texts, codePage);
+    if (!plan.isOk())
+        return plan.status();
+    return applyPlan(*m_file, *plan);
 }
 
 } // namespace jet

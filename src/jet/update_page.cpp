@@ -186,7 +186,7 @@ static Result<std::uint32_t> putLvalRow(const PageFormat& f, std::span<const std
     const auto rowNo = appendRow(f, *page, row);
     if (!rowNo)
         return Status::corrupt("long-value page " + std::to_string(pageNo) + " has no room for a row");
-    return packRowOverflowPointer(pageNo, *rowNo);
+    return packRowPointer(pageNo, *rowNo);
 }
 
 Result<Buffer> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,

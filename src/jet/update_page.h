@@ -68,7 +68,7 @@ inline void append32(Buffer& b, std::uint32_t v)
 }
 
 // pg_row: byte 0 row number, bytes 1-3 page (24-bit LE).
-inline std::uint32_t packRowOverflowPointer(PageNo page, unsigned row) { return (page << 8) | (row & 0xFF); }
+inline std::uint32_t packRowPointer(PageNo page, unsigned row) { return (page << 8) | (row & 0xFF); }
 
 // A fresh, empty data page with the given owner.
 Buffer newDataPage(const PageFormat& f, std::uint32_t owner);

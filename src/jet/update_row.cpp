@@ -1,0 +1,464 @@
+#include "jet/update_row.h"
+
+#include "jet/cursor.h"
+#include "jet/page_cache.h"
+#include "jet/tdef.h"
+#include "jet/text_codec.h"
+#include "jet/update_encode.h"
+#include "jet/update_page.h"
+#include "jet/usage_map.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+namespace jet {
+
+namespace {
+
+using write::Buffer;
+
+constexpr RowPointer kPageMapRow{1, 0}; // database page map: set bit = free page
+// How many of a long-value column's last pages are tried before a new one is added.
+constexpr std::size_t kLvalPagesTried = 4;
+
+// The pages of one store: read from the file once, edited in memory.
+class Workspace
+{
+public:
+    Workspace(const PageFile& file, const TableDef& def, PageNo pageCount)
+        : m_file(file), m_def(def), m_format(write::pageFormat(file.format().version))
+    {
+        m_plan.originalPageCount = pageCount;
+    }
+
+    const write::PageFormat& format() const { return m_format; }
+    const TableDef& def() const { return m_def; }
+    PagePlan takePlan() { return std::move(m_plan); }
+
+    std::string where(PageNo page) const { return jet::where(m_file, page, m_def.name); }
+
+    // The page as this store last left it.
+    Result<const Page*> read(PageNo page)
+    {
+        if (auto it = m_plan.pages.find(page); it != m_plan.pages.end())
+            return &it->second;
+        if (auto it = m_read.find(page); it != m_read.end())
+            return &it->second;
+        auto bytes = m_file.read(page);
+        if (!bytes.isOk())
+            return bytes.status();
+        if (bytes->size() != m_format.pageSize)
+            return Status::corrupt(where(page) + "short page");
+        return &m_read.emplace(page, std::move(*bytes)).first->second;
+    }
+
+    Result<Page*> edit(PageNo page)
+    {
+        if (auto it = m_plan.pages.find(page); it != m_plan.pages.end())
+            return &it->second;
+        auto bytes = read(page);
+        if (!bytes.isOk())
+            return bytes.status();
+        Page copy = **bytes;
+        m_read.erase(page);
+        return &m_plan.pages.emplace(page, std::move(copy)).first->second;
+    }
+
+    PageNo append(Page page)
+    {
+        const PageNo number = m_plan.originalPageCount + m_appended++;
+        m_plan.pages.emplace(number, std::move(page));
+        return number;
+    }
+
+    bool isAppended(PageNo page) const { return page >= m_plan.originalPageCount; }
+
+private:
+    const PageFile& m_file;
+    const TableDef& m_def;
+    write::PageFormat m_format;
+    PagePlan m_plan;
+    std::map<PageNo, Page> m_read;
+    PageNo m_appended = 0;
+};
+
+bool isDataPageOf(const Page& page, std::uint32_t owner)
+{
+    return page[0] == static_cast<std::uint8_t>(PageType::Data) && le32(page, 4) == owner;
+}
+
+// The bytes of usage-map row `at` inside its (edited) holder page.
+Result<std::span<std::uint8_t>> mapRow(Workspace& ws, RowPointer at)
+{
+    auto page = ws.edit(at.page);
+    if (!page.isOk())
+        return page.status();
+    auto extent = write::rowExtent(ws.format(), **page, at.row);
+    if (!extent.isOk())
+        return Status::corrupt(ws.where(at.page) + "usage map: " + extent.status().message());
+    if (extent->end == extent->start)
+        return Status::corrupt(ws.where(at.page) + "usage map row " + std::to_string(at.row) + " is empty");
+    return std::span<std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start);
+}
+
+// Sets or clears `page` in the map at `at`. A type-0 map whose range does not
+// reach the page is moved to a new start page when all its pages still fit.
+Status markInMap(Workspace& ws, RowPointer at, PageNo page, bool isSet)
+{
+    if (at.isNull())
+        return Status::ok();
+    auto row = mapRow(ws, at);
+    if (!row.isOk())
+        return row.status();
+    std::span<std::uint8_t> map = *row;
+    if (map[0] == 0x00) {
+        if (map.size() < 5)
+            return Status::corrupt(ws.where(at.page) + "usage map row is too short");
+        if (write::setMapBit(map, page, isSet) || !isSet)
+            return Status::ok();
+        std::vector<PageNo> pages = write::mapPages(map);
+        pages.push_back(page);
+        const PageNo first = *std::min_element(pages.begin(), pages.end());
+        const PageNo last = *std::max_element(pages.begin(), pages.end());
+        if (std::size_t(last - first) >= (map.size() - 5) * 8)
+            return Status::unsupported(ws.where(at.page) + "usage map cannot take page " + std::to_string(page));
+        std::fill(map.begin() + 1, map.end(), 0);
+        write::put32(map, 1, first);
+        for (PageNo p : pages)
+            write::setMapBit(map, p, true);
+        return Status::ok();
+    }
+    if (map[0] == 0x01) {
+        const std::size_t bitsPerPage = (ws.format().pageSize - 4) * 8;
+        const std::size_t slot = page / bitsPerPage;
+        const PageNo bitmapPage = 1 + 4 * slot + 4 <= map.size() ? le32(map, 1 + 4 * slot) : 0;
+        if (bitmapPage == 0)
+            return isSet ? Status::unsupported(ws.where(at.page) + "usage map has no bitmap page for page " +
+                                               std::to_string(page))
+                         : Status::ok();
+        auto bits = ws.edit(bitmapPage);
+        if (!bits.isOk())
+            return bits.status();
+        Page& b = **bits;
+        if (b[0] != static_cast<std::uint8_t>(PageType::UsageBitmap))
+            return Status::corrupt(ws.where(bitmapPage) + "is not a usage bitmap page");
+        const std::size_t bit = page % bitsPerPage;
+        const auto mask = std::uint8_t(1u << (bit % 8));
+        b[4 + bit / 8] = isSet ? std::uint8_t(b[4 + bit / 8] | mask) : std::uint8_t(b[4 + bit / 8] & ~mask);
+        return Status::ok();
+    }
+    return Status::corrupt(ws.where(at.page) + "unknown usage map type " + std::to_string(map[0]));
+}
+
+// A new page at the end of the file, entered in the given maps and taken out
+// of the database's free-page map.
+Result<PageNo> appendPage(Workspace& ws, std::uint32_t owner, RowPointer owned, RowPointer free)
+{
+    const PageNo page = ws.append(write::newDataPage(ws.format(), owner));
+    for (RowPointer map : {owned, free})
+        if (Status s = markInMap(ws, map, page, true); !s.isOk())
+            return s;
+    // Page 1 only guides page reuse; a map that does not reach the page has nothing to clear.
+    auto pageMap = mapRow(ws, kPageMapRow);
+    if (pageMap.isOk() && (*pageMap)[0] == 0x00 && pageMap->size() >= 5)
+        write::setMapBit(*pageMap, page, false);
+    return page;
+}
+
+// The pages a map lists, as this store has left it.
+Result<std::vector<PageNo>> readUsageMapFrom(Workspace& ws, RowPointer at)
+{
+    auto page = ws.read(at.page);
+    if (!page.isOk())
+        return page.status();
+    auto extent = write::rowExtent(ws.format(), **page, at.row);
+    if (!extent.isOk() || extent->end - extent->start < 5)
+        return Status::corrupt(ws.where(at.page) + "bad usage map row " + std::to_string(at.row));
+    const std::span<const std::uint8_t> map = std::span<const std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start);
+    if (map[0] == 0x00)
+        return write::mapPages(map);
+    std::vector<PageNo> pages;
+    const std::size_t bitsPerPage = (ws.format().pageSize - 4) * 8;
+    for (std::size_t slot = 0; 1 + 4 * slot + 4 <= map.size(); ++slot) {
+        const PageNo bitmapPage = le32(map, 1 + 4 * slot);
+        if (bitmapPage == 0)
+            continue;
+        auto bits = ws.read(bitmapPage);
+        if (!bits.isOk())
+            return bits.status();
+        for (std::size_t i = 4; i < ws.format().pageSize; ++i)
+            for (unsigned b = 0; b < 8; ++b)
+                if ((**bits)[i] & (1u << b))
+                    pages.push_back(PageNo(slot * bitsPerPage + (i - 4) * 8 + b));
+    }
+    return pages;
+}
+
+// A data page of the table, other than `exclude`, with room for a row of
+// `length` bytes: from the free-space map, then the last owned page, then a
+// new page.
+Result<PageNo> pageWithRoom(Workspace& ws, std::size_t length, const std::set<PageNo>& exclude)
+{
+    const TableDef& def = ws.def();
+    std::vector<PageNo> candidates;
+    for (RowPointer mapAt : {def.freePages, def.ownedPages}) {
+        if (mapAt.isNull())
+            continue;
+        auto map = readUsageMapFrom(ws, mapAt);
+        if (!map.isOk())
+            return map.status();
+        if (mapAt == def.ownedPages && !map->empty())
+            candidates.push_back(map->back());
+        else
+            candidates.insert(candidates.end(), map->rbegin(), map->rend());
+    }
+    for (PageNo p : candidates) {
+        if (exclude.count(p))
+            continue;
+        auto page = ws.read(p);
+        if (!page.isOk())
+            continue; // a map entry past the end or unreadable: not a candidate
+        if (isDataPageOf(**page, def.page) && write::hasRoomFor(ws.format(), **page, length))
+            return p;
+    }
+    return appendPage(ws, def.page, def.ownedPages, def.freePages);
+}
+
+// Where a long-value column's new LVAL rows go: the page this store already
+// opened, one of the column's last LVAL pages whose rows carry no flags (a
+// flagged row before a live one makes mdb-reader mis-size the live one), or a
+// new LVAL page entered in the column's maps.
+class LvalPages
+{
+public:
+    LvalPages(Workspace& ws, const LongValueColumn* column) : m_ws(ws), m_column(column) {}
+
+    Result<std::pair<PageNo, Buffer*>> pageWithRoom(std::size_t length)
+    {
+        const write::PageFormat& f = m_ws.format();
+        if (m_current) {
+            auto page = m_ws.edit(*m_current);
+            if (page.isOk() && write::hasRoomFor(f, **page, length))
+                return std::pair{*m_current, *page};
+        }
+        if (!m_triedExisting && m_column) {
+            m_triedExisting = true;
+            auto owned = readUsageMapFrom(m_ws, m_column->ownedPages);
+            if (owned.isOk()) {
+                std::size_t tried = 0;
+                for (auto it = owned->rbegin(); it != owned->rend() && tried < kLvalPagesTried; ++it, ++tried) {
+                    auto page = m_ws.read(*it);
+                    if (!page.isOk() || !isDataPageOf(**page, kLvalOwner) || !hasUnflaggedRows(**page)
+                        || !write::hasRoomFor(f, **page, length))
+                        continue;
+                    auto editable = m_ws.edit(*it);
+                    if (!editable.isOk())
+                        return editable.status();
+                    m_current = *it;
+                    return std::pair{*it, *editable};
+                }
+            }
+        }
+        auto added = m_column ? appendPage(m_ws, kLvalOwner, m_column->ownedPages, m_column->freePages)
+                              : appendPage(m_ws, kLvalOwner, RowPointer{}, RowPointer{});
+        if (!added.isOk())
+            return added.status();
+        m_current = *added;
+        auto page = m_ws.edit(*added);
+        if (!page.isOk())
+            return page.status();
+        return std::pair{*added, *page};
+    }
+
+private:
+    bool hasUnflaggedRows(const Page& page) const
+    {
+        const unsigned n = write::rowCount(m_ws.format(), page);
+        for (unsigned i = 0; i < n; ++i)
+            if (write::rowEntry(m_ws.format(), page, i) & ~kRowOffsetMask)
+                return false;
+        return true;
+    }
+
+    Workspace& m_ws;
+    const LongValueColumn* m_column;
+    std::optional<PageNo> m_current;
+    bool m_triedExisting = false;
+};
+
+struct Change
+{
+    const ColumnDef* column = nullptr;
+    Buffer stored; // the text as stored: encoded, before any long-value header
+};
+
+Result<std::vector<Change>> encodeChanges(const PageFile& file, const TableDef& def,
+                                          const std::vector<std::pair<std::string, std::string>>& texts,
+                                          CodePage& codePage)
+{
+    const bool isJet3 = file.format().version == 3;
+    std::vector<Change> changes;
+    for (const auto& [name, value] : texts) {
+        const std::string context = file.name() + ": table " + def.name + ", column " + name;
+        const ColumnDef* column = def.findColumn(name);
+        if (!column)
+            return Status::notFound(file.name() + ": table " + def.name + " has no column " + name);
+        const bool isMemo = column->type == static_cast<std::uint8_t>(ColumnType::Memo);
+        if (column->type != static_cast<std::uint8_t>(ColumnType::Text) && !isMemo)
+            return Status::invalidArgument(context + ": only text and memo columns can be stored");
+        if (column->isIndexed)
+            return Status::invalidArgument(context + ": the column is part of an index and cannot be changed");
+        auto stored = isJet3 ? codePage.encode(value) : write::encodeJet4Value(value, isMemo);
+        if (!stored.isOk())
+            return Status::invalidArgument(context + ": " + stored.status().message());
+        std::size_t units = stored->size();
+        if (!isJet3) {
+            auto utf16 = utf8ToUtf16(value);
+            units = utf16.isOk() ? utf16->size() * 2 : units;
+        }
+        if (!isMemo && units > column->length)
+            return Status::invalidArgument(context + ": the text needs " + std::to_string(units) +
+                                           " bytes, the column holds " + std::to_string(column->length));
+        std::erase_if(changes, [&](const Change& c) { return c.column == column; }); // the last value wins
+        changes.push_back({column, std::move(*stored)});
+    }
+    return changes;
+}
+
+// Rows written before columns were added lack their slots: widen the row to
+// the table's current layout so the new value has a place.
+void widenRow(const TableDef& def, write::RowParts& parts)
+{
+    std::size_t fixedBytes = parts.fixedArea.size();
+    std::size_t slots = parts.varData.size();
+    for (const ColumnDef& c : def.columns) {
+        if (c.isFixed() && !c.isBoolean())
+            fixedBytes = std::max<std::size_t>(fixedBytes, std::size_t(c.fixedOffset) + c.length);
+        else if (!c.isFixed())
+            slots = std::max<std::size_t>(slots, std::size_t(c.varIndex) + 1);
+    }
+    parts.columnCount = std::max<unsigned>(parts.columnCount, def.maxCols);
+    parts.nullMask.resize((parts.columnCount + 7) / 8, 0);
+    parts.fixedArea.resize(fixedBytes, 0);
+    parts.varData.resize(slots);
+}
+
+Result<Buffer> buildImage(Workspace& ws, const write::RowParts& oldParts, const std::vector<Change>& changes,
+                          std::vector<LvalPages>& lval)
+{
+    const write::PageFormat& f = ws.format();
+    // First with short memos inline; if the row is then too long, again with
+    // every memo in LVAL rows.
+    for (bool mayInline : {true, false}) {
+        write::RowParts parts = oldParts;
+        bool isAllOut = true;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            const Change& c = changes[i];
+            if (c.column->varIndex >= parts.varData.size())
+                widenRow(ws.def(), parts);
+            write::setNullBit(parts.nullMask, c.column->number, true);
+            if (!c.column->isLongValue()) {
+                parts.varData[c.column->varIndex] = c.stored;
+                continue;
+            }
+            isAllOut = isAllOut && !(mayInline && c.stored.size() <= write::kInlineLongValueMax);
+            auto field = write::writeLongValue(f, c.stored, mayInline,
+                                               [&](std::size_t length) { return lval[i].pageWithRoom(length); });
+            if (!field.isOk())
+                return field.status();
+            parts.varData[c.column->varIndex] = std::move(*field);
+        }
+        Buffer row = write::joinRow(f, parts);
+        if (row.size() <= f.maxRowSize)
+            return row;
+        if (isAllOut)
+            return Status::invalidArgument(ws.where(0) + "the row would take " + std::to_string(row.size()) +
+                                           " bytes, more than a page holds");
+    }
+    return Status::invalidArgument(ws.where(0) + "the row would be larger than a page holds");
+}
+
+Buffer pointerTo(PageNo page, unsigned row)
+{
+    Buffer pointer(4);
+    write::put32(pointer, 0, write::packRowPointer(page, row));
+    return pointer;
+}
+
+} // namespace
+
+Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId row,
+                                const std::vector<std::pair<std::string, std::string>>& texts, CodePage& codePage)
+{
+    auto changes = encodeChanges(file, def, texts, codePage);
+    if (!changes.isOk())
+        return changes.status();
+    auto pageCount = file.pageCount();
+    if (!pageCount.isOk())
+        return pageCount.status();
+    Workspace ws(file, def, *pageCount);
+    const write::PageFormat& f = ws.format();
+
+    PageCache pages(file);
+    auto current = resolveRow(pages, def, row);
+    if (!current.isOk())
+        return current.status();
+    const bool hasMoved = !(current->page == row.page && current->row == row.row);
+
+    auto holder = ws.read(current->page);
+    if (!holder.isOk())
+        return holder.status();
+    auto extent = write::rowExtent(f, **holder, current->row);
+    if (!extent.isOk())
+        return Status::corrupt(ws.where(current->page) + extent.status().message());
+    const std::span<const std::uint8_t> oldImage =
+        std::span<const std::uint8_t>(**holder).subspan(extent->start, extent->end - extent->start);
+    auto parts = write::splitRow(f, oldImage, def.numVarCols > 0);
+    if (!parts.isOk())
+        return Status::corrupt(ws.where(current->page) + parts.status().message());
+
+    std::vector<LvalPages> lval;
+    for (const Change& c : *changes)
+        lval.emplace_back(ws, def.longValueColumn(c.column->number));
+    auto image = buildImage(ws, *parts, *changes, lval);
+    if (!image.isOk())
+        return image.status();
+
+    // In place: the page holding the current image is re-laid around it.
+    auto here = ws.edit(current->page);
+    if (!here.isOk())
+        return here.status();
+    auto fitted = write::replaceRow(f, **here, current->row, *image, hasMoved ? kRowOverflowTarget : 0);
+    if (!fitted.isOk())
+        return Status::corrupt(ws.where(current->page) + fitted.status().message());
+    if (*fitted)
+        return ws.takePlan();
+
+    // Elsewhere: a new overflow target, and the home row points to it.
+    auto target = pageWithRoom(ws, image->size(), {row.page, current->page});
+    if (!target.isOk())
+        return target.status();
+    auto targetPage = ws.edit(*target);
+    if (!targetPage.isOk())
+        return targetPage.status();
+    const auto targetRow = write::appendRow(f, **targetPage, *image, kRowOverflowTarget);
+    if (!targetRow)
+        return Status::corrupt(ws.where(*target) + "no room for the moved row");
+    auto home = ws.edit(row.page);
+    if (!home.isOk())
+        return home.status();
+    auto pointed = write::replaceRow(f, **home, row.row, pointerTo(*target, *targetRow), kRowOverflowPointer);
+    if (!pointed.isOk() || !*pointed)
+        return Status::corrupt(ws.where(row.page) + "cannot make row " + std::to_string(row.row) + " a pointer");
+    if (hasMoved) {
+        auto old = ws.edit(current->page);
+        if (!old.isOk())
+            return old.status();
+        const std::size_t entry = f.rowCountOffset + 2 + 2 * std::size_t(current->row);
+        write::put16(**old, entry, (le16(**old, entry) & kRowOffsetMask) | kRowDeleted);
+    }
+    return ws.takePlan();
+}
+
+} // namespace jet
