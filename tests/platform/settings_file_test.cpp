@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/gbk.h"
 
@@ -199,6 +201,33 @@ TEST_F(SettingsFileTest, WriteLeavesNoTemporaryFileAndKeepsPermissions)
               QStringList{u"setting.ini"_s});
     const auto ownerGroupOther = QFile::Permissions(0x7077);
     EXPECT_EQ(QFile::permissions(iniPath()) & ownerGroupOther, permissions);
+}
+
+// The other program may read while this one writes: it must see the old or
+// the new file, never a half-written one that would give it the defaults.
+TEST_F(SettingsFileTest, ReaderNeverSeesAHalfWrittenFile)
+{
+    store(gbk(kSharedFile));
+    std::atomic<bool> isWriting = true;
+    QScopedPointer<QThread> writer(QThread::create([this, &isWriting] {
+        platform::SettingsFile settings(iniPath());
+        for (int i = 0; i < 200; ++i)
+            settings.write(kSection, kIndex, u"Lesson%1"_s.arg(i));
+        isWriting = false;
+    }));
+    writer->start();
+    platform::SettingsFile settings(iniPath());
+    QStringList unexpected;
+    while (isWriting) {
+        if (settings.read(u"入门基础"_s, u"当前选项"_s, u"默认"_s) != u"入门基础练习"_s)
+            unexpected << u"neighbour lost"_s;
+        const QString index = settings.read(kSection, kIndex, u"默认"_s);
+        if (!index.startsWith(u"Lesson"_s))
+            unexpected << index;
+    }
+    writer->wait();
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u", "_s).toStdString();
+    EXPECT_EQ(settings.read(kSection, kIndex, u"默认"_s), u"Lesson199"_s);
 }
 
 // A text that would split the line, or a name the format cannot hold, is
