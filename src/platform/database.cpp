@@ -28,7 +28,8 @@ QString Query::text() const
 {
     QString sql = QStringLiteral("SELECT * FROM ") + table;
     for (qsizetype i = 0; i < where.size(); ++i)
-        sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + where[i].first + QStringLiteral(" = ?");
+        sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + where[i].first +
+               QStringLiteral(" = ?");
     return sql;
 }
 

@@ -67,7 +67,8 @@ QString decodeAsciiOnly(QByteArrayView bytes)
     QString out;
     out.reserve(bytes.size());
     for (char c : bytes)
-        out.append(static_cast<unsigned char>(c) < 0x80 ? QChar(QLatin1Char(c)) : QChar(QChar::ReplacementCharacter));
+        out.append(static_cast<unsigned char>(c) < 0x80 ? QChar(QLatin1Char(c))
+                                                        : QChar(QChar::ReplacementCharacter));
     return out;
 }
 

@@ -84,10 +84,10 @@ QByteArray lineEndOf(const QByteArray& bytes)
 // Where a section and a key stand in the file.
 struct Lookup
 {
-    int sectionLine = -1;      // header of the first section of that name
-    int sectionLastLine = -1;  // its last line that is not blank
-    int entryLine = -1;        // first entry of that key in a section of that name
-    qsizetype valueStart = 0;  // byte offset just after that entry's '='
+    int sectionLine = -1;     // header of the first section of that name
+    int sectionLastLine = -1; // its last line that is not blank
+    int entryLine = -1;       // first entry of that key in a section of that name
+    qsizetype valueStart = 0; // byte offset just after that entry's '='
 };
 
 class IniText
@@ -133,7 +133,8 @@ public:
     QString valueAt(const Lookup& at) const
     {
         const Line& line = m_lines[at.entryLine];
-        return trimBlanks(fromGbk(QByteArrayView(m_bytes).sliced(at.valueStart, line.contentEnd - at.valueStart)));
+        return trimBlanks(
+            fromGbk(QByteArrayView(m_bytes).sliced(at.valueStart, line.contentEnd - at.valueStart)));
     }
 
 private:
@@ -168,9 +169,7 @@ private:
 // hold, are refused rather than written.
 bool canStore(const QString& section, const QString& key, const QString& value)
 {
-    auto hasLineBreak = [](const QString& text) {
-        return text.contains(u'\n') || text.contains(u'\r');
-    };
+    auto hasLineBreak = [](const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); };
     if (trimBlanks(section).isEmpty() || trimBlanks(key).isEmpty())
         return false;
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))

@@ -59,13 +59,14 @@ TEST(QtMessageBoxes, ReturnsTheButtonPressed)
     const QStringList okCancel{u"取消"_s, u"确定"_s};
     const Case cases[] = {
         {"ok", Buttons::Ok, [](QMessageBox* b) { click(b, QMessageBox::Ok); }, Answer::Ok, okOnly},
-        {"escape on ok only", Buttons::Ok, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, Answer::Ok,
-         okOnly},
-        {"ok of two", Buttons::OkCancel, [](QMessageBox* b) { click(b, QMessageBox::Ok); }, Answer::Ok, okCancel},
+        {"escape on ok only", Buttons::Ok, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+         Answer::Ok, okOnly},
+        {"ok of two", Buttons::OkCancel, [](QMessageBox* b) { click(b, QMessageBox::Ok); }, Answer::Ok,
+         okCancel},
         {"cancel", Buttons::OkCancel, [](QMessageBox* b) { click(b, QMessageBox::Cancel); }, Answer::Cancel,
          okCancel},
-        {"escape", Buttons::OkCancel, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, Answer::Cancel,
-         okCancel},
+        {"escape", Buttons::OkCancel, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+         Answer::Cancel, okCancel},
         {"enter takes ok", Buttons::OkCancel, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); },
          Answer::Ok, okCancel},
     };

@@ -105,7 +105,8 @@ TEST_F(ShellTest, RefusesWhatIsNotAnExecutableOfTheProgramDirectory)
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(elsewhere) + ':' + oldPath);
 
-    const QString names[] = {u"Tallowby.exe"_s, u"../Corvanta"_s, u"../bin/Tallowby"_s, u"notes"_s, u""_s, u".."_s};
+    const QString names[] = {
+        u"Tallowby.exe"_s, u"../Corvanta"_s, u"../bin/Tallowby"_s, u"notes"_s, u""_s, u".."_s};
     for (const auto& name : names) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(platform::ProcessShell().startProgram(m_programDir, name));

@@ -21,7 +21,8 @@ QFont chineseFont(const QFont& base)
 
 } // namespace
 
-MessageBoxes::Answer QtMessageBoxes::show(QWidget* parent, const QString& text, Buttons buttons, const QString& title)
+MessageBoxes::Answer QtMessageBoxes::show(QWidget* parent, const QString& text, Buttons buttons,
+                                          const QString& title)
 {
     QMessageBox box(parent);
     box.setFont(chineseFont(box.font()));
