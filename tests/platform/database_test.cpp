@@ -1,0 +1,182 @@
+#include "platform/database.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "jet/builder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Cells = std::vector<std::optional<std::string>>;
+
+jet::TableSpec textTable(std::string name, std::vector<std::string> columns, std::vector<Cells> rows)
+{
+    jet::TableSpec table{std::move(name), {}, std::move(rows)};
+    for (auto& column : columns)
+        table.columns.push_back({std::move(column), jet::ColumnType::Text, 0});
+    return table;
+}
+
+// A lesson database and a practice database as the course ships them, each
+// with a few rows whose order and texts the cases below rely on.
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        jet::TableSpec study = textTable(
+            "study", {"id", "biaoshi", "jp", "fy", "cn", "sound", "start", "end"},
+            {
+                {"Lesson1基本课文", "k0102", "おはよう", "ohayou", "早上好", "k0102", "", ""},
+                {"Lesson1单词", "w0101", "家族", "かぞく", "家人", "w0101", "", ""},
+                {"Lesson1基本课文", "k0101", "こんにちは", "konnichiwa", "你好", "k0101", "", ""},
+                {"Lesson2基本课文", "k0201", "さようなら", "sayounara", "再见", std::nullopt, "", ""},
+                {"Lesson1基本课文", "k0101", "重复", "", "", "", "", ""},
+            });
+        jet::TableSpec course = textTable("kecheng", {"kecheng", "kb"},
+                                          {{"Lesson1  家庭问候", "Lesson1"}, {"Lesson2  购物", "Lesson2"}});
+        ASSERT_TRUE(jet::buildDatabase(lessonPath().toStdString(), {study, course}).isOk());
+
+        jet::TableSpec quiz = textTable("lianxi", {"id", "biaoshi", "timu", "daan", "nin", "shuru"},
+                                        {
+                                            {"Lesson1音选日句子", "q1", "一", "A", "错误", "B"},
+                                            {"Lesson1音选日句子", "q2", "二", "B", "正确", "B"},
+                                            {"Lesson1日选中单词", "q3", "三", "C", "错误", "D"},
+                                            {"Lesson1音选日句子", "q4", "四", "D", "错误", "A"},
+                                        });
+        quiz.columns.push_back({"score", jet::ColumnType::Long, 0});
+        for (auto& row : quiz.rows)
+            row.push_back("0");
+        ASSERT_TRUE(jet::buildDatabase(practicePath().toStdString(), {quiz}).isOk());
+    }
+
+    QString lessonPath() const { return m_dir.filePath(u"dc.bmp"_s); }
+    QString practicePath() const { return m_dir.filePath(u"lianxi.bmp"_s); }
+
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // One field of every row of a query, in the recordset's order.
+    static QStringList column(platform::DbConnection& connection, const platform::Query& query,
+                              const QString& field)
+    {
+        platform::Recordset records(&connection);
+        records.open(query);
+        QStringList values;
+        for (records.moveFirst(); !records.isEof(); records.moveNext())
+            values << records.field(field);
+        EXPECT_EQ(records.recordCount(), values.size());
+        return values;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DatabaseTest, SelectsRowsInTableOrderWhereEveryConditionHolds)
+{
+    struct Case
+    {
+        const char* name;
+        platform::Query query;
+        QString field;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"whole table", {u"kecheng"_s, {}}, u"kb"_s, {u"Lesson1"_s, u"Lesson2"_s}},
+        {"one condition",
+         {u"study"_s, {{u"id"_s, u"Lesson1基本课文"_s}}},
+         u"biaoshi"_s,
+         {u"k0102"_s, u"k0101"_s, u"k0101"_s}},
+        {"same key twice, table order",
+         {u"study"_s, {{u"biaoshi"_s, u"k0101"_s}}},
+         u"jp"_s,
+         {u"こんにちは"_s, u"重复"_s}},
+        {"two conditions",
+         {u"study"_s, {{u"id"_s, u"Lesson1基本课文"_s}, {u"jp"_s, u"重复"_s}}},
+         u"biaoshi"_s,
+         {u"k0101"_s}},
+        {"no row matches", {u"study"_s, {{u"id"_s, u"Lesson9基本课文"_s}}}, u"jp"_s, {}},
+        {"no trimming", {u"study"_s, {{u"id"_s, u"Lesson1基本课文 "_s}}}, u"jp"_s, {}},
+        {"no case folding", {u"study"_s, {{u"id"_s, u"lesson1基本课文"_s}}}, u"jp"_s, {}},
+        {"missing table", {u"lianxi"_s, {}}, u"id"_s, {}},
+        {"condition on a missing column", {u"study"_s, {{u"lesson"_s, u"Lesson1"_s}}}, u"jp"_s, {}},
+        {"missing field reads empty", {u"kecheng"_s, {}}, u"title"_s, {u""_s, u""_s}},
+        {"NULL reads empty", {u"study"_s, {{u"biaoshi"_s, u"k0201"_s}}}, u"sound"_s, {u""_s}},
+        {"field names ignore case", {u"kecheng"_s, {}}, u"KB"_s, {u"Lesson1"_s, u"Lesson2"_s}},
+        {"inner blanks kept",
+         {u"kecheng"_s, {{u"kb"_s, u"Lesson1"_s}}},
+         u"kecheng"_s,
+         {u"Lesson1  家庭问候"_s}},
+    };
+    platform::DbConnection connection;
+    ASSERT_TRUE(connection.open(lessonPath()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(column(connection, c.query, c.field), c.expected);
+    }
+}
+
+TEST_F(DatabaseTest, UnreadableFilesAndClosedConnectionsReadAsEmpty)
+{
+    QFile junk(m_dir.filePath(u"junk.bmp"_s));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, '\x5a'));
+    junk.close();
+    QFile truncated(m_dir.filePath(u"half.bmp"_s));
+    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+    truncated.write(contentOf(lessonPath()).left(4096 + 100));
+    truncated.close();
+
+    const QString paths[] = {m_dir.filePath(u"missing.bmp"_s), junk.fileName(), truncated.fileName(),
+                             m_dir.path()};
+    const platform::Query allCourses{u"kecheng"_s, {}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        platform::DbConnection connection;
+        connection.open(path);
+        platform::Recordset records(&connection);
+        records.open(allCourses);
+        EXPECT_TRUE(records.isEof());
+        EXPECT_EQ(records.recordCount(), 0);
+        EXPECT_EQ(records.field(u"kb"_s), u""_s);
+        EXPECT_FALSE(records.update());
+    }
+
+    // A connection that had a file open reads as empty once it fails on the next.
+    platform::DbConnection connection;
+    ASSERT_TRUE(connection.open(lessonPath()));
+    EXPECT_FALSE(connection.open(junk.fileName()));
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_TRUE(column(connection, allCourses, u"kb"_s).isEmpty());
+}
+
+// A Jet3 file whose header names code page 1252 holds GBK text; the course
+// databases are read as code page 936 whatever the header says.
+TEST(DatabaseFile, Jet3TextReadsAsGbk)
+{
+    const QString path = QStringLiteral(CORVANTA_ACCESS_SAMPLES "/jet3-gbk-booklist.mdb");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "sample file not present";
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(u"booklist.mdb"_s);
+    ASSERT_TRUE(QFile::copy(path, copy));
+    platform::DbConnection connection;
+    ASSERT_TRUE(connection.open(copy));
+    platform::Recordset records(&connection);
+    ASSERT_TRUE(records.open({u"Bookform"_s, {{u"书号"_s, u"jarod01"_s}}}));
+    records.moveFirst();
+    EXPECT_EQ(records.field(u"科目"_s), u"信息技术"_s);
+    EXPECT_EQ(records.field(u"书名"_s), u"Jarod学习VB6"_s);
+}
+
+} // namespace
