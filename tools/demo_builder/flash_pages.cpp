@@ -90,7 +90,11 @@ QList<FlashPage> readFlashPages(const QString& flashDir, const Course& course, Q
 
 QByteArray makePageMovie(const FlashPage& page)
 {
-    const QByteArray jpeg = encodeJpeg(drawPage(page.content, page.width, page.height), 90);
+    bool fits = false;
+    const QImage picture = drawPage(page.content, page.width, page.height, &fits);
+    if (!fits)
+        return {};
+    const QByteArray jpeg = encodeJpeg(picture, 90);
     swf::SlideSpec spec;
     spec.widthPx = page.width;
     spec.heightPx = page.height;

@@ -33,7 +33,8 @@ struct FlashPage
 // lesson whose index begins the page's file name. Faults go to `errors`.
 QList<FlashPage> readFlashPages(const QString& flashDir, const Course& course, QStringList& errors);
 
-// The page as a movie: its picture fading in on a paper stage.
+// The page as a movie: its picture fading in on a paper stage. Empty when
+// the page's text does not fit its stage.
 QByteArray makePageMovie(const FlashPage& page);
 
 } // namespace demo

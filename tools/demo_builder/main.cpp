@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -90,8 +91,13 @@ bool makeFlash(const QString& demoDir, const QString& programDir)
     const QList<demo::FlashPage> pages = demo::readFlashPages(demoDir + "/flash", course, errors);
     if (!errors.isEmpty())
         return fail(errors);
-    for (const demo::FlashPage& page : pages)
-        writeFile(programDir + "/flash/" + page.file, demo::makePageMovie(page), errors);
+    for (const demo::FlashPage& page : pages) {
+        const QByteArray movie = demo::makePageMovie(page);
+        if (movie.isEmpty())
+            errors << page.file + ": the text does not fit the page; shorten it";
+        else
+            writeFile(programDir + "/flash/" + page.file, movie, errors);
+    }
     return errors.isEmpty() || fail(errors);
 }
 
@@ -138,9 +144,13 @@ bool makeEffects(const QString& programDir)
 
 int main(int argc, char** argv)
 {
-    // Drawing needs no screen.
+    // Drawing needs no screen, and a build has no session runtime folder;
+    // a private one keeps Qt from warning on every build step.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     QGuiApplication app(argc, argv);
     const QStringList a = app.arguments();
     const QString command = a.value(1);

@@ -199,7 +199,7 @@ QImage drawMark(bool isRight)
 
 QImage drawBlankPage() { return paperImage(825, 600); }
 
-QImage drawPage(const PageContent& page, int width, int height)
+QImage drawPage(const PageContent& page, int width, int height, bool* fits)
 {
     constexpr int kHeader = 78, kMargin = 36, kFooter = 28;
     QImage image = paperImage(width, height);
@@ -219,9 +219,15 @@ QImage drawPage(const PageContent& page, int width, int height)
     const int top = kHeader + 4 + 22;
     const int room = height - top - kFooter;
     qreal scale = 1.0;
-    while (scale > 0.55 && drawBlocks(nullptr, page.blocks, scale, kMargin, top, width - 2 * kMargin) > room)
+    auto used = [&] { return drawBlocks(nullptr, page.blocks, scale, kMargin, top, width - 2 * kMargin); };
+    while (scale > 0.6 && used() > room)
         scale -= 0.05;
+    if (fits)
+        *fits = used() <= room;
+    p.save();
+    p.setClipRect(QRect(0, 0, width, top + room));
     drawBlocks(&p, page.blocks, scale, kMargin, top, width - 2 * kMargin);
+    p.restore();
 
     p.setPen(QPen(palette::kPaperDeep, 2));
     p.drawLine(kMargin, height - kFooter / 2, width - kMargin, height - kFooter / 2);

@@ -53,8 +53,9 @@ struct PageContent
 };
 
 // A Flash page's picture: band and title on a teal header, then the blocks;
-// the text shrinks until it fits.
-QImage drawPage(const PageContent& page, int width, int height);
+// the text shrinks until it fits. Text that cannot fit even when small is
+// cut at the footer, and `fits` (when given) says so.
+QImage drawPage(const PageContent& page, int width, int height, bool* fits = nullptr);
 
 QByteArray encodeJpeg(const QImage& image, int quality = 92);
 // GIF89a with the image's colours when it has at most 256, else Qt's palette.
