@@ -3,6 +3,7 @@
 #include "lesson/program_state.h"
 #include "lesson/services.h"
 #include "main/main_window.h"
+#include "main/sound_gate.h"
 #include "platform/media_player_qt.h"
 #include "platform/shell_process.h"
 #include "platform/sound_effects_qt.h"
@@ -21,12 +22,14 @@ int ProgramMain(int argc, char** argv)
     ProgramState state;
     platform::QtMediaPlayer player;
     platform::QtSoundEffects effects;
+    SoundGate startupEffects(effects);
     platform::QtMessageBoxes messages;
     platform::ProcessShell shell;
     const platform::ProgramDir dir = platform::ProgramDir::ofRunningProgram();
-    const Services services{dir, &player, &effects, &messages, &shell, dir.path("\\runtime")};
+    const Services services{dir, &player, &startupEffects, &messages, &shell, dir.path("\\runtime")};
 
     MainWindow window(state, services);
+    startupEffects.openAfterFirstPaint(&window);
     window.show();
     QApplication::exec();
     return 0;
