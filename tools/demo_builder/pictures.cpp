@@ -85,7 +85,7 @@ int drawPlate(QPainter* painter, const QList<PageBlock>& blocks, qsizetype& i, q
     const PageBlock& first = blocks[i];
     const bool isPair = first.kind == PageBlock::Kind::Pair;
     const int textWidth = width - 2 * jp.indent;
-    const int jpWidth = isPair ? textWidth * 56 / 100 : textWidth;
+    const int jpWidth = isPair ? textWidth * 60 / 100 : textWidth;
     const int cnLeft = left + jp.indent + jpWidth + jp.indent;
     const int cnWidth = isPair ? textWidth - jpWidth - jp.indent : textWidth;
 
