@@ -12,7 +12,7 @@ DEB_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev
   libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  gstreamer1.0-tools
+  gstreamer1.0-tools libgstreamer1.0-dev
   fonts-noto-cjk
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   mdbtools sqlite3 libsqlite3-dev
