@@ -114,6 +114,9 @@ Result<RowPointer> resolveRow(PageCache& pages, const TableDef& def, RowId id)
     auto page = ownedPage(pages, def, id.page);
     if (!page.isOk())
         return page.status();
+    // A row the page never had is a wrong identity from the caller, not damage.
+    if (id.row >= (*page)->rowCount())
+        return Status::notFound(where(pages.file(), id.page, def.name) + "no row " + std::to_string(id.row));
     auto slot = (*page)->slot(id.row);
     if (!slot.isOk())
         return withTable(slot.status(), def.name);
