@@ -15,16 +15,6 @@ constexpr std::size_t kIndexKeySlots = 10;
 constexpr std::uint16_t kNoColumn = 0xFFFF;
 constexpr std::uint16_t kListEnd = 0xFFFF;
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
-
 Result<std::vector<std::uint8_t>> readChain(const PageFile& file, PageNo first, const std::string& table,
                                             std::vector<PageNo>& pages)
 {

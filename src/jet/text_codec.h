@@ -55,6 +55,10 @@ private:
     void* m_fromUtf8 = nullptr; // iconv_t
 };
 
+// Names of tables and columns compare as Access compares them: ASCII letters
+// ignore case, everything else must be equal.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The iconv name of a Windows code page number ("CP936", "CP1252", ...).
 std::string codePageName(int codePage);
 
