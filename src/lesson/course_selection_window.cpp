@@ -68,7 +68,6 @@ void CourseSelectionWindow::createControls()
     listFont.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
     课程列表框->setFont(listFont);
     // The index column is 1 px wide so that the learner sees only the titles.
-    课程列表框->header()->setMinimumSectionSize(1);
     课程列表框->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     课程列表框->addColumn("列表", 312);
     课程列表框->addColumn("kb", 1);

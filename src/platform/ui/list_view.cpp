@@ -14,6 +14,8 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent)
     setAllColumnsShowFocus(true);
     setColumnCount(0);
     header()->setStretchLastSection(false);
+    // Forms hide key columns by giving them 1 px; Qt's default minimum would widen them.
+    header()->setMinimumSectionSize(1);
     // Only the learner's own choice of a row counts as "row chosen".
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (m_isSettingFromCode || current == nullptr)
