@@ -102,6 +102,41 @@ Result<std::span<std::uint8_t>> mapRow(Workspace& ws, RowPointer at)
     return std::span<std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start);
 }
 
+Status markInMap(Workspace& ws, RowPointer at, PageNo page, bool isSet);
+
+// A type-0 map whose pages lie too far apart for its bitmap becomes a type-1
+// map of the same row length: byte 0 = 1, then the numbers of bitmap pages
+// (type 0x05), the j-th covering pages j*B .. j*B+B-1, B = (page size-4)*8.
+Status toReferenceMap(Workspace& ws, RowPointer at, std::span<std::uint8_t> map, const std::vector<PageNo>& pages)
+{
+    const std::size_t bitsPerPage = (ws.format().pageSize - 4) * 8;
+    const std::size_t slots = (map.size() - 1) / 4;
+    const PageNo last = *std::max_element(pages.begin(), pages.end());
+    if (last / bitsPerPage >= slots)
+        return Status::unsupported(ws.where(at.page) + "usage map cannot take page " + std::to_string(last));
+    std::map<std::size_t, PageNo> bitmapPages;
+    for (PageNo p : pages) {
+        const std::size_t slot = p / bitsPerPage;
+        if (!bitmapPages.count(slot)) {
+            Page bitmap(ws.format().pageSize, 0);
+            bitmap[0] = static_cast<std::uint8_t>(PageType::UsageBitmap);
+            bitmap[1] = 0x01;
+            bitmapPages[slot] = ws.append(std::move(bitmap));
+        }
+    }
+    std::fill(map.begin(), map.end(), 0);
+    map[0] = 0x01;
+    for (const auto& [slot, bitmapPage] : bitmapPages)
+        write::put32(map, 1 + 4 * slot, bitmapPage);
+    for (PageNo p : pages)
+        if (Status s = markInMap(ws, at, p, true); !s.isOk())
+            return s;
+    for (const auto& [slot, bitmapPage] : bitmapPages)
+        if (Status s = markInMap(ws, kPageMapRow, bitmapPage, false); !s.isOk() && s.code() != Status::Code::Unsupported)
+            return s;
+    return Status::ok();
+}
+
 // Sets or clears `page` in the map at `at`. A type-0 map whose range does not
 // reach the page is moved to a new start page when all its pages still fit.
 Status markInMap(Workspace& ws, RowPointer at, PageNo page, bool isSet)
@@ -122,7 +157,7 @@ Status markInMap(Workspace& ws, RowPointer at, PageNo page, bool isSet)
         const PageNo first = *std::min_element(pages.begin(), pages.end());
         const PageNo last = *std::max_element(pages.begin(), pages.end());
         if (std::size_t(last - first) >= (map.size() - 5) * 8)
-            return Status::unsupported(ws.where(at.page) + "usage map cannot take page " + std::to_string(page));
+            return toReferenceMap(ws, at, map, pages);
         std::fill(map.begin() + 1, map.end(), 0);
         write::put32(map, 1, first);
         for (PageNo p : pages)
@@ -400,6 +435,9 @@ Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId
     Workspace ws(file, def, *pageCount);
     const write::PageFormat& f = ws.format();
 
+    auto homePage = ws.read(row.page);
+    if (!homePage.isOk() || !isDataPageOf(**homePage, def.page) || row.row >= write::rowCount(f, **homePage))
+        return Status::notFound(ws.where(row.page) + "row " + std::to_string(row.row) + " is not a row of the table");
     PageCache pages(file);
     auto current = resolveRow(pages, def, row);
     if (!current.isOk())

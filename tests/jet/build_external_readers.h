@@ -101,11 +101,14 @@ inline std::optional<std::map<std::string, ExternalTable>> readWithMdbReader(con
     return tables;
 }
 
-// One table as mdb-export prints it (CSV, dates as YYYY-MM-DD HH:MM:SS).
-inline std::optional<ExternalTable> readWithMdbExport(const std::string& path, const std::string& table)
+// One table as mdb-export prints it (CSV, dates as YYYY-MM-DD HH:MM:SS,
+// binary as hex). `jet3Charset` names the code page of Jet3 text ("CP936").
+inline std::optional<ExternalTable> readWithMdbExport(const std::string& path, const std::string& table,
+                                                      const std::string& jet3Charset = {})
 {
-    const auto r = runCommand("mdb-export -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path) + " " + shellQuote(table)
-                              + " 2>/dev/null");
+    const std::string env = jet3Charset.empty() ? std::string() : "MDB_JET3_CHARSET=" + jet3Charset + " ";
+    const auto r = runCommand(env + "mdb-export -b hex -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path)
+                              + " " + shellQuote(table) + " 2>/dev/null");
     if (r.exitCode != 0)
         return std::nullopt;
     std::vector<std::vector<Value>> records(1, std::vector<Value>(1, std::string()));

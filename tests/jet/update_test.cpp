@@ -1,0 +1,375 @@
+// Storing texts into a row: in place, onto another page of the table, onto a
+// new page, again after a move; on files we build and on copies of files
+// Access wrote. Every result is read back by our reader, mdb-export and
+// mdb-reader; refused stores leave the file byte for byte as it was.
+
+#include "jet/builder.h"
+#include "jet/database.h"
+#include "jet/journal.h"
+
+#include "build_external_readers.h"
+#include "jet_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using jet::ColumnType;
+using jettest::Value;
+
+struct TempDir
+{
+    fs::path path;
+    TempDir()
+    {
+        static int n = 0;
+        path = fs::temp_directory_path() / ("jet-update-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+std::string repeat(const std::string& s, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
+std::unique_ptr<jet::Database> openOrFail(const std::string& path, int codePage = 0)
+{
+    jet::OpenOptions options;
+    options.jet3CodePage = codePage;
+    auto db = jet::Database::open(path, options);
+    EXPECT_TRUE(db.isOk()) << db.status().toString();
+    return db.isOk() ? std::move(db).value() : nullptr;
+}
+
+std::vector<jet::Row> selectAll(jet::Database& db, const std::string& table)
+{
+    auto rows = db.select(table);
+    EXPECT_TRUE(rows.isOk()) << rows.status().toString();
+    return rows.isOk() ? *rows : std::vector<jet::Row>{};
+}
+
+std::vector<std::vector<Value>> values(const std::vector<jet::Row>& rows)
+{
+    std::vector<std::vector<Value>> out;
+    for (const jet::Row& r : rows) {
+        out.emplace_back();
+        for (const jet::Cell& c : r.cells)
+            out.back().push_back(c.isNull ? Value() : Value(c.text));
+    }
+    return out;
+}
+
+std::vector<std::vector<Value>> sorted(std::vector<std::vector<Value>> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// --- Growth on a file we build -------------------------------------------
+
+// 39 rows of 185 Latin characters: 19 rows fill a page to within 168 bytes,
+// so pages 1 and 2 of the table are full and the third holds one row.
+jet::TableSpec tightTable()
+{
+    jet::TableSpec t{"lianxi",
+                     {{"biaoshi", ColumnType::Text, 10},
+                      {"a", ColumnType::Text, 255},
+                      {"nin", ColumnType::Text, 255},
+                      {"shuru", ColumnType::Text, 255},
+                      {"note", ColumnType::Memo, 0}},
+                     {}};
+    for (int i = 0; i < 39; ++i)
+        t.rows.push_back({"q" + std::to_string(i), repeat("x", 185), "", "", std::nullopt});
+    return t;
+}
+
+struct Store
+{
+    int row;
+    std::vector<std::pair<std::string, std::string>> texts;
+};
+
+// What every reader must show after `stores` were applied to `t`.
+std::vector<std::vector<Value>> applied(const jet::TableSpec& t, const std::vector<Store>& stores)
+{
+    std::vector<std::vector<Value>> rows = t.rows;
+    for (const Store& s : stores)
+        for (const auto& [column, value] : s.texts)
+            for (std::size_t c = 0; c < t.columns.size(); ++c)
+                if (t.columns[c].name == column)
+                    rows[std::size_t(s.row)][c] = value;
+    return rows;
+}
+
+void expectAllReadersShow(const std::string& path, const std::string& table,
+                          const std::vector<std::vector<Value>>& want)
+{
+    auto db = openOrFail(path);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(jettest::sameRows(values(selectAll(*db, table)), want)) << "our reader";
+
+    // The external readers list a moved row where its image now lies.
+    const auto viaReader = jettest::readWithMdbReader(path);
+    ASSERT_TRUE(viaReader.has_value()) << "mdb-reader failed";
+    EXPECT_TRUE(jettest::sameRows(sorted(viaReader->at(table).rows), sorted(want))) << "mdb-reader";
+    auto wantAsExport = want;
+    for (auto& row : wantAsExport)
+        for (auto& v : row)
+            v = v.value_or("");
+    const auto viaExport = jettest::readWithMdbExport(path, table);
+    ASSERT_TRUE(viaExport.has_value()) << "mdb-export failed";
+    EXPECT_TRUE(jettest::sameRows(sorted(viaExport->rows), sorted(wantAsExport))) << "mdb-export";
+}
+
+TEST(Update, RowsGrowInPlaceOntoPagesWithRoomAndOntoANewPageKeepingTheirPlace)
+{
+    TempDir dir;
+    const std::string path = dir.file("lianxi.bmp");
+    const jet::TableSpec t = tightTable();
+    ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
+    const auto pageSize = 4096u;
+
+    struct Step
+    {
+        const char* what;
+        Store store;
+        int pagesAdded; // file growth the step must cause
+    };
+    const std::string cjk100 = repeat("漢字", 50);
+    const std::string full = repeat("答", 255);
+    const Step steps[] = {
+        {"fits its page (the third, nearly empty)", {38, {{"nin", "正确"}, {"shuru", cjk100}}}, 0},
+        {"grows past its full page onto the page with room", {0, {{"nin", "错误"}, {"shuru", cjk100}}}, 0},
+        {"a moved row grows within its new page", {0, {{"nin", repeat("正", 100)}}}, 0},
+        {"other rows grow: some move onto that page, some fit where pointers freed room", {1, {{"shuru", full}}}, 0},
+        {"and more", {2, {{"shuru", full}}}, 0},
+        {"and more", {3, {{"shuru", full}}}, 0},
+        {"until it is nearly full", {4, {{"shuru", full}}}, 0},
+        {"a moved row grows past its new page onto a new page",
+         {0, {{"a", repeat("長", 255)}, {"nin", repeat("正", 255)}, {"shuru", repeat("答", 255)}}}, 1},
+        {"a memo too long for the row goes to long-value pages", {20, {{"note", repeat("メモ", 3000)}}}, 3},
+        {"short memo stays in the row", {21, {{"note", "短いメモ"}}}, 0},
+        {"a moved row shrinks back", {0, {{"a", "a"}, {"nin", ""}, {"shuru", ""}}}, 0},
+    };
+
+    auto db = openOrFail(path);
+    ASSERT_TRUE(db);
+    const std::vector<jet::Row> before = selectAll(*db, "lianxi");
+    ASSERT_EQ(before.size(), t.rows.size());
+    std::vector<Store> done;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto size = fs::file_size(path);
+        const jet::Status s = db->update("lianxi", before[std::size_t(step.store.row)].id, step.store.texts);
+        ASSERT_TRUE(s.isOk()) << s.toString();
+        done.push_back(step.store);
+        EXPECT_EQ(fs::file_size(path), size + step.pagesAdded * pageSize);
+        EXPECT_FALSE(jet::hasJournal(path));
+
+        // Same identities, same order, new values, on this connection.
+        const std::vector<jet::Row> now = selectAll(*db, "lianxi");
+        ASSERT_EQ(now.size(), before.size());
+        for (std::size_t i = 0; i < now.size(); ++i)
+            EXPECT_EQ(now[i].id, before[i].id) << "row " << i;
+        EXPECT_TRUE(jettest::sameRows(values(now), applied(t, done)));
+        expectAllReadersShow(path, "lianxi", applied(t, done));
+    }
+}
+
+TEST(Update, AnotherConnectionSeesEveryCompletedStore)
+{
+    TempDir dir;
+    const std::string path = dir.file("lianxi.bmp");
+    ASSERT_TRUE(jet::buildDatabase(path, {tightTable()}).isOk());
+    auto writer = openOrFail(path);
+    auto reader = openOrFail(path);
+    ASSERT_TRUE(writer && reader);
+    const auto rows = selectAll(*reader, "lianxi");
+    for (int i = 0; i < 3; ++i) {
+        const std::string value = "答案" + std::to_string(i) + repeat("長", 100 * i);
+        ASSERT_TRUE(writer->update("lianxi", rows[0].id, {{"shuru", value}}).isOk());
+        jet::Condition key{"biaoshi", "q0"};
+        auto seen = reader->select("lianxi", std::span(&key, 1));
+        ASSERT_TRUE(seen.isOk());
+        ASSERT_EQ(seen->size(), 1u);
+        EXPECT_EQ((*seen)[0].cells[3].text, value);
+    }
+}
+
+// --- Refusals --------------------------------------------------------------
+
+struct Refusal
+{
+    const char* what;
+    std::string column;
+    std::string value;
+    jet::Status::Code code;
+    bool isBadRow = false;
+};
+
+void expectRefusalsLeaveFileAlone(const std::string& path, int codePage, const std::string& table,
+                                  const std::vector<Refusal>& refusals)
+{
+    const auto original = jettest::readBytes(path);
+    auto db = openOrFail(path, codePage);
+    ASSERT_TRUE(db);
+    const auto rows = selectAll(*db, table);
+    ASSERT_FALSE(rows.empty());
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        const jet::RowId id = r.isBadRow ? jet::RowId{rows[0].id.page, 254} : rows[0].id;
+        const jet::Status s = db->update(table, id, {{r.column, r.value}});
+        EXPECT_EQ(s.code(), r.code) << s.toString();
+        EXPECT_NE(s.message().find(table), std::string::npos) << s.message();
+        EXPECT_TRUE(jettest::readBytes(path) == original) << "the file changed";
+        EXPECT_FALSE(jet::hasJournal(path));
+    }
+}
+
+TEST(Update, RefusedStoresLeaveTheFileByteIdentical)
+{
+    TempDir dir;
+    const std::string built = dir.file("built.mdb");
+    jet::TableSpec t{"t", {{"s", ColumnType::Text, 5}, {"n", ColumnType::Long, 0}}, {{"abc", "1"}}};
+    ASSERT_TRUE(jet::buildDatabase(built, {t}).isOk());
+    expectRefusalsLeaveFileAlone(built, 0, "t",
+                                 {{"not a text column", "n", "2", jet::Status::Code::InvalidArgument},
+                                  {"unknown column", "nope", "x", jet::Status::Code::NotFound},
+                                  {"longer than the column", "s", "abcdef", jet::Status::Code::InvalidArgument},
+                                  {"not UTF-8", "s", "\xFF", jet::Status::Code::InvalidArgument},
+                                  {"no such row", "s", "x", jet::Status::Code::NotFound, true}});
+
+    JET_REQUIRE_TESTDATA();
+    const std::string nwind = dir.file("nwind.mdb");
+    fs::copy_file(jettest::testFile("jet3-nwind.mdb"), nwind);
+    expectRefusalsLeaveFileAlone(nwind, 0, "Customers",
+                                 {{"indexed text column", "CustomerID", "ZZZZZ", jet::Status::Code::InvalidArgument},
+                                  {"indexed, with another that is not", "City", "Berlin", jet::Status::Code::InvalidArgument},
+                                  {"text the code page lacks", "ContactName", "漢字", jet::Status::Code::InvalidArgument}});
+    const std::string erp = dir.file("erp.mdb");
+    fs::copy_file(jettest::testFile("jet4-gbk-erp.mdb"), erp);
+    expectRefusalsLeaveFileAlone(erp, 0, "GongWei",
+                                 {{"indexed text column", "GongWeiNumber", "1", jet::Status::Code::InvalidArgument}});
+}
+
+TEST(Update, StoreRefusedAsAWholeWhenOneColumnIsIndexed)
+{
+    JET_REQUIRE_TESTDATA();
+    TempDir dir;
+    const std::string nwind = dir.file("nwind.mdb");
+    fs::copy_file(jettest::testFile("jet3-nwind.mdb"), nwind);
+    const auto original = jettest::readBytes(nwind);
+    auto db = openOrFail(nwind);
+    ASSERT_TRUE(db);
+    const auto rows = selectAll(*db, "Customers");
+    const jet::Status s = db->update("Customers", rows[3].id, {{"ContactName", "Someone"}, {"CompanyName", "X"}});
+    EXPECT_EQ(s.code(), jet::Status::Code::InvalidArgument);
+    EXPECT_NE(s.message().find("CompanyName"), std::string::npos);
+    EXPECT_TRUE(jettest::readBytes(nwind) == original);
+}
+
+// --- Files Access wrote ----------------------------------------------------
+
+struct AccessCase
+{
+    const char* file;
+    int codePage;              // what the platform passes for Jet3 files
+    const char* exportCharset; // for mdb-export
+    bool isMdbReaderReadable;  // mdb-reader reads Jet3 text as Windows-1252 only
+    const char* table;
+    const char* key;           // a unique column that finds the row in the external readers' output
+    const char* column;        // not indexed; text or memo
+    std::vector<std::string> values; // stored one after the other into the same row
+};
+
+TEST(Update, StoresIntoFilesAccessWroteReadBackInEveryReader)
+{
+    JET_REQUIRE_TESTDATA();
+    const std::string longCjk = repeat("漢字かな", 1250); // 10 000 bytes as UCS-2: an LVAL chain
+    const AccessCase cases[] = {
+        {"jet3-nwind.mdb", 0, "", true, "Customers", "CustomerID", "ContactName",
+         {"Ann", repeat("W", 30), "Maria Anders"}},
+        {"jet3-nwind.mdb", 0, "", true, "Suppliers", "SupplierID", "HomePage",
+         {repeat("http://example.com/ ", 400), "short"}},
+        {"jet3-nwind.mdb", 0, "", true, "Employees", "EmployeeID", "Notes", {repeat("Notes. ", 900), ""}},
+        {"jet3-gbk-booklist.mdb", 936, "CP936", false, "Bookform", "书号", "书名", {"新的书名", "更长的一个新的书名"}},
+        {"jet4-datetest.mdb", 0, "", true, "DateTest", "IDCol", "ShortTextCol", {"日本語", repeat("z", 200)}},
+        {"jet4-datetest.mdb", 0, "", true, "DateTest", "IDCol", "LongTextCol", {longCjk, "Hello"}},
+        {"jet4-gbk-erp.mdb", 0, "", true, "GongWei", "GongWeiNumber", "GongXuName", {"新工序", repeat("长", 8), "x"}},
+        {"jet4-gbk-bbs.mdb", 0, "", true, "list", "id", "txttitle", {"新的标题", repeat("标题", 25)}},
+        {"jet4-gbk-bbs.mdb", 0, "", true, "forum", "listid", "content", {longCjk, "短"}},
+    };
+    for (const AccessCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.table + "." + c.column);
+        TempDir dir;
+        const std::string path = dir.file(c.file);
+        fs::copy_file(jettest::testFile(c.file), path);
+        const auto exportBefore = jettest::readWithMdbExport(path, c.table, c.exportCharset);
+        ASSERT_TRUE(exportBefore.has_value());
+        const auto readerBefore = jettest::readWithMdbReader(path);
+
+        auto db = openOrFail(path, c.codePage);
+        ASSERT_TRUE(db);
+        const std::vector<jet::Row> before = selectAll(*db, c.table);
+        ASSERT_GE(before.size(), 2u);
+        auto columns = db->columns(c.table);
+        ASSERT_TRUE(columns.isOk());
+        std::size_t keyIndex = 0, columnIndex = 0;
+        for (std::size_t i = 0; i < columns->size(); ++i) {
+            keyIndex = (*columns)[i].name == c.key ? i : keyIndex;
+            columnIndex = (*columns)[i].name == c.column ? i : columnIndex;
+        }
+        const std::size_t target = before.size() / 2;
+        const std::string key = before[target].cells[keyIndex].text;
+
+        for (const std::string& value : c.values) {
+            const jet::Status s = db->update(c.table, before[target].id, {{c.column, value}});
+            ASSERT_TRUE(s.isOk()) << s.toString();
+
+            // Our reader: only that cell changed, every row in its place.
+            auto want = values(before);
+            want[target][columnIndex] = value;
+            auto reopened = openOrFail(path, c.codePage);
+            ASSERT_TRUE(reopened);
+            const auto after = selectAll(*reopened, c.table);
+            EXPECT_TRUE(jettest::sameRows(values(after), want));
+
+            // The external readers: the same rows as before but for that cell.
+            auto expectChanged = [&](const jettest::ExternalTable& was, const jettest::ExternalTable& now,
+                                     const char* reader) {
+                const auto k = std::find(was.columns.begin(), was.columns.end(), c.key) - was.columns.begin();
+                const auto v = std::find(was.columns.begin(), was.columns.end(), c.column) - was.columns.begin();
+                auto expected = was.rows;
+                int hits = 0;
+                for (auto& row : expected)
+                    if (row[std::size_t(k)] == key) {
+                        row[std::size_t(v)] = value;
+                        ++hits;
+                    }
+                EXPECT_EQ(hits, 1) << reader;
+                EXPECT_TRUE(jettest::sameRows(sorted(now.rows), sorted(expected))) << reader;
+            };
+            const auto exportAfter = jettest::readWithMdbExport(path, c.table, c.exportCharset);
+            ASSERT_TRUE(exportAfter.has_value()) << "mdb-export failed";
+            expectChanged(*exportBefore, *exportAfter, "mdb-export");
+            if (c.isMdbReaderReadable) {
+                ASSERT_TRUE(readerBefore.has_value());
+                const auto readerAfter = jettest::readWithMdbReader(path);
+                ASSERT_TRUE(readerAfter.has_value()) << "mdb-reader failed";
+                expectChanged(readerBefore->at(c.table), readerAfter->at(c.table), "mdb-reader");
+            }
+        }
+    }
+}
+
+} // namespace
