@@ -31,6 +31,24 @@ std::vector<std::uint16_t> codes(const swf::MovieInfo& movie)
     return out;
 }
 
+// Reads bit-packed fields, most significant bit first, as a player does.
+struct BitCursor
+{
+    const std::uint8_t* bytes;
+    std::size_t bit = 0;
+
+    std::int64_t read(int n, bool isSigned)
+    {
+        std::int64_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = (v << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+        if (isSigned && n > 0 && (v >> (n - 1)) & 1)
+            v -= std::int64_t(1) << n;
+        return v;
+    }
+    void align() { bit = (bit + 7) / 8 * 8; }
+};
+
 TEST(SwfMovie, SlideReadsBackWithItsHeaderAndTagsPlainAndCompressed)
 {
     for (bool compress : {false, true}) {
@@ -79,27 +97,19 @@ TEST(SwfMovie, BitmapShapeCoversTheStageAtOnePixelPerPixel)
     const swf::MovieInfo movie = swf::readMovie(swf::writeSlideMovie(slide(false)));
     ASSERT_TRUE(movie.isValid) << movie.error;
     const auto& shape = movie.tags[3];
-    const std::uint8_t* p = movie.body.data() + shape.offset;
-    std::size_t bit = 16; // after the shape id
-    auto bits = [&](int n, bool isSigned) {
-        std::int64_t v = 0;
-        for (int i = 0; i < n; ++i, ++bit)
-            v = (v << 1) | ((p[bit / 8] >> (7 - bit % 8)) & 1);
-        if (isSigned && n > 0 && (v >> (n - 1)) & 1)
-            v -= std::int64_t(1) << n;
-        return v;
-    };
+    BitCursor c{movie.body.data() + shape.offset, 16}; // after the shape id
+    auto bits = [&c](int n, bool isSigned) { return c.read(n, isSigned); };
     const int n = static_cast<int>(bits(5, false));
-    const std::int64_t xMin = bits(n, true), xMax = bits(n, true), yMin = bits(n, true), yMax = bits(n, true);
-    EXPECT_EQ(xMin, 0);
-    EXPECT_EQ(xMax, 660 * 20);
-    EXPECT_EQ(yMin, 0);
-    EXPECT_EQ(yMax, 490 * 20);
-    bit = (bit + 7) / 8 * 8;
+    EXPECT_EQ(bits(n, true), 0);        // x min
+    EXPECT_EQ(bits(n, true), 660 * 20); // x max
+    EXPECT_EQ(bits(n, true), 0);        // y min
+    EXPECT_EQ(bits(n, true), 490 * 20); // y max
+    c.align();
     EXPECT_EQ(bits(8, false), 1);    // one fill style
     EXPECT_EQ(bits(8, false), 0x41); // clipped bitmap
-    const std::int64_t bitmapId = bits(8, false) | (bits(8, false) << 8);
-    EXPECT_EQ(bitmapId, 1);
+    const std::int64_t idLow = bits(8, false);
+    const std::int64_t idHigh = bits(8, false);
+    EXPECT_EQ(idLow | idHigh << 8, 1); // the bitmap's character id
     ASSERT_EQ(bits(1, false), 1); // has scale
     const int scaleBits = static_cast<int>(bits(5, false));
     EXPECT_EQ(bits(scaleBits, true), 20 << 16);
@@ -159,16 +169,8 @@ TEST(SwfMovie, SignedFieldsKeepTheirSignThroughTheWriter)
     const swf::MovieInfo movie = swf::readMovie(writer.finish(false));
     ASSERT_TRUE(movie.isValid) << movie.error;
     const auto& place = movie.tags[1];
-    const std::uint8_t* p = movie.body.data() + place.offset + 5; // flags, depth, character
-    std::size_t bit = 0;
-    auto bits = [&](int n, bool isSigned) {
-        std::int64_t v = 0;
-        for (int i = 0; i < n; ++i, ++bit)
-            v = (v << 1) | ((p[bit / 8] >> (7 - bit % 8)) & 1);
-        if (isSigned && (v >> (n - 1)) & 1)
-            v -= std::int64_t(1) << n;
-        return v;
-    };
+    BitCursor c{movie.body.data() + place.offset + 5}; // after flags, depth, character
+    auto bits = [&c](int n, bool isSigned) { return c.read(n, isSigned); };
     EXPECT_EQ(bits(1, false), 0); // no scale
     EXPECT_EQ(bits(1, false), 0); // no rotation
     const int n = static_cast<int>(bits(5, false));
