@@ -1,85 +1,224 @@
 #include "media_player_qt.h"
 
 #include <algorithm>
-#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
+#include <QLoggingCategory>
 #include <QUrl>
 
-namespace platform {
+#include <gst/gst.h>
 
-void useGStreamerBackend()
+namespace platform {
+namespace {
+
+Q_LOGGING_CATEGORY(lcMedia, "corvanta.media", QtWarningMsg)
+
+constexpr int kBusPollMs = 20;
+// A stream whose length nobody can tell still ends some time.
+constexpr qint64 kUnknownLengthLimitMs = 10 * 60 * 1000;
+
+// Runs every state change of every pipeline, in the order asked, on one thread
+// of its own: a pipeline's teardown always comes before the next one's start,
+// and a sink that hangs (a stuck sound server) holds up only this thread.
+// Never destroyed, so that a teardown still running cannot hold up the exit.
+class PipelineWorker
 {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+public:
+    static PipelineWorker& shared()
+    {
+        static auto* worker = new PipelineWorker;
+        return *worker;
+    }
+
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    PipelineWorker() { std::thread([this] { run(); }).detach(); }
+
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+bool initGStreamer()
+{
+    static const bool isReady = [] {
+        GError* error = nullptr;
+        if (gst_init_check(nullptr, nullptr, &error))
+            return true;
+        qCWarning(lcMedia) << "GStreamer unavailable:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return false;
+    }();
+    return isReady;
 }
 
-OneShotPlayback::OneShotPlayback(const QString& path, QObject* parent)
-    : QObject(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
+} // namespace
+
+bool isPlayableFile(const QString& path)
 {
-    m_player->setAudioOutput(m_output);
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && file.isReadable();
+}
+
+OneShotPlayback::OneShotPlayback(const QString& path, QObject* parent) : QObject(parent), m_path(path)
+{
+    m_busPoll.setInterval(kBusPollMs);
+    connect(&m_busPoll, &QTimer::timeout, this, &OneShotPlayback::readBus);
     m_watchdog.setSingleShot(true);
-    connect(&m_watchdog, &QTimer::timeout, this, &OneShotPlayback::finish);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-            finish();
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        qCInfo(lcMedia) << "no end in time, given up:" << m_path;
+        finish(Outcome::Stalled);
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError)
-            finish();
-    });
-    connect(m_player, &QMediaPlayer::durationChanged, this, &OneShotPlayback::armWatchdog);
-    m_player->setSource(QUrl::fromLocalFile(path));
+
+    if (!initGStreamer())
+        return;
+    m_pipeline = gst_element_factory_make("playbin", nullptr);
+    if (!m_pipeline) {
+        qCWarning(lcMedia) << "no playbin element";
+        return;
+    }
+    gst_object_ref_sink(m_pipeline);
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    g_object_set(m_pipeline, "uri", uri.constData(), nullptr);
+    // Audio only: a cover picture inside an mp3 must not open a video window.
+    gst_util_set_object_arg(G_OBJECT(m_pipeline), "flags", "audio+soft-volume");
+    m_bus = gst_element_get_bus(m_pipeline);
 }
 
 OneShotPlayback::~OneShotPlayback()
 {
-    // The player goes before its output, which it still refers to.
-    delete m_player;
+    releasePipeline();
 }
 
 void OneShotPlayback::start()
 {
+    if (!m_pipeline) {
+        QTimer::singleShot(0, this, [this] { finish(Outcome::Failed); });
+        return;
+    }
     m_sinceStart.start();
     m_watchdog.start(kLoadTimeoutMs);
-    m_player->play();
+    m_busPoll.start();
+    GstElement* pipeline = GST_ELEMENT(gst_object_ref(m_pipeline));
+    PipelineWorker::shared().post([pipeline] {
+        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            // Most failures post their own error; make sure one is there.
+            GError* error = g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_STATE_CHANGE, "cannot start");
+            gst_element_post_message(pipeline, gst_message_new_error(GST_OBJECT(pipeline), error, nullptr));
+            g_error_free(error);
+        }
+        gst_object_unref(pipeline);
+    });
 }
 
 void OneShotPlayback::discard()
 {
-    // Muting only sets a property of the pipeline's volume element; it cannot
-    // block the way a state change of a prerolling pipeline can.
-    m_output->setMuted(true);
-    m_watchdog.stop();
-    m_player->disconnect(this);
-    disconnect();
     m_isFinished = true;
+    m_busPoll.stop();
+    m_watchdog.stop();
+    releasePipeline();
     deleteLater();
 }
 
-void OneShotPlayback::finish()
+void OneShotPlayback::readBus()
+{
+    while (m_bus && !m_isFinished) {
+        GstMessage* message = gst_bus_pop(m_bus);
+        if (!message)
+            break;
+        handle(message);
+        gst_message_unref(message);
+    }
+}
+
+void OneShotPlayback::handle(GstMessage* message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        finish(Outcome::Ended);
+        break;
+    case GST_MESSAGE_ERROR: {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        qCInfo(lcMedia) << "cannot play" << m_path << ":" << (error ? error->message : "");
+        g_clear_error(&error);
+        finish(Outcome::Failed);
+        break;
+    }
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_DURATION_CHANGED:
+        armWatchdog();
+        break;
+    default:
+        break;
+    }
+}
+
+void OneShotPlayback::armWatchdog()
+{
+    // Prerolled: the length is known now, or never will be.
+    gint64 duration = 0;
+    const qint64 limitMs = gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) && duration > 0
+                               ? duration / GST_MSECOND + kEndMarginMs
+                               : kUnknownLengthLimitMs;
+    const qint64 leftMs = std::clamp<qint64>(limitMs - m_sinceStart.elapsed(), 0, kUnknownLengthLimitMs);
+    m_watchdog.start(static_cast<int>(leftMs));
+}
+
+void OneShotPlayback::finish(Outcome outcome)
 {
     if (m_isFinished)
         return;
     m_isFinished = true;
     m_watchdog.stop();
-    emit finished();
+    m_busPoll.stop();
+    emit finished(outcome);
 }
 
-void OneShotPlayback::armWatchdog(qint64 durationMs)
+void OneShotPlayback::releasePipeline()
 {
-    if (durationMs <= 0 || m_isFinished || !m_sinceStart.isValid())
+    if (m_bus) {
+        gst_object_unref(m_bus);
+        m_bus = nullptr;
+    }
+    if (!m_pipeline)
         return;
-    const qint64 left = durationMs + kEndMarginMs - m_sinceStart.elapsed();
-    m_watchdog.start(static_cast<int>(std::clamp<qint64>(left, 0, INT_MAX)));
+    GstElement* pipeline = m_pipeline;
+    m_pipeline = nullptr;
+    PipelineWorker::shared().post([pipeline] {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    });
 }
 
-QtMediaPlayer::QtMediaPlayer(QObject* parent) : MediaPlayer(parent)
-{
-    useGStreamerBackend();
-}
+QtMediaPlayer::QtMediaPlayer(QObject* parent) : MediaPlayer(parent) {}
 
 QtMediaPlayer::~QtMediaPlayer()
 {
@@ -96,14 +235,15 @@ void QtMediaPlayer::open(const QString& path)
 void QtMediaPlayer::play()
 {
     discardPlayback();
-    const QFileInfo file(m_path);
-    if (m_path.isEmpty() || !file.isFile() || !file.isReadable()) {
+    if (!isPlayableFile(m_path)) {
+        m_lastOutcome = OneShotPlayback::Outcome::Failed;
         m_state = Ended;
         return;
     }
     m_state = Playing;
     m_playback = new OneShotPlayback(m_path, this);
-    connect(m_playback, &OneShotPlayback::finished, this, [this] {
+    connect(m_playback, &OneShotPlayback::finished, this, [this](OneShotPlayback::Outcome outcome) {
+        m_lastOutcome = outcome;
         m_state = Ended;
         discardPlayback();
     });

@@ -7,27 +7,30 @@
 
 #include "platform/media_player.h"
 
-class QAudioOutput;
-class QMediaPlayer;
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
 
 namespace platform {
 
-// Selects Qt Multimedia's GStreamer backend unless the environment already
-// names one. The ffmpeg backend crashes on a machine without an audio device.
-// Must run before the first QMediaPlayer of the process; later calls do nothing.
-void useGStreamerBackend();
-
-// One pass over one file through a pipeline of its own. Qt 6.4's GStreamer
-// backend can deadlock or end the new file at once when an existing player is
-// given a new source or stopped while it prerolls, and blocks for a second
-// after an error; a fresh QMediaPlayer and QAudioOutput for every pass avoids
-// all of that. finished() comes exactly once: at the end of the file, on any
-// error, or when the pipeline stalls (no end within the file's length plus a
-// margin, or no length at all within kLoadTimeoutMs), so nobody waits forever.
+// One pass over one file through a GStreamer playbin of its own, audio only.
+//
+// Qt Multimedia 6.4's GStreamer backend is not used: giving a player a source
+// while a pipeline prerolls deadlocks it now and then (seen even on a fresh
+// QMediaPlayer), or ends the new file at once, and after an error it blocks
+// for a second. Here the GUI thread never changes a pipeline's state: every
+// start and teardown runs in order on one worker thread, and the GUI thread
+// only reads the pipeline's bus, which never waits.
+//
+// finished() comes exactly once: at the end of the file, on any error, or when
+// the pipeline stalls (no end within the file's length plus kEndMarginMs, or
+// not even prerolled after kLoadTimeoutMs), so nobody waits forever.
 class OneShotPlayback : public QObject
 {
     Q_OBJECT
 public:
+    enum class Outcome { Ended, Failed, Stalled };
+
     static constexpr int kLoadTimeoutMs = 10000;
     static constexpr int kEndMarginMs = 5000;
 
@@ -35,31 +38,37 @@ public:
     ~OneShotPlayback() override;
 
     void start();
-    // Silences at once and frees the pipeline later from the event loop, so
-    // the caller never blocks on it. The object must not be used afterwards.
+    // Silences at once and hands the pipeline to the worker for teardown, so
+    // the caller never blocks on it; the object deletes itself later and must
+    // not be used afterwards.
     void discard();
 
 signals:
-    void finished();
+    void finished(platform::OneShotPlayback::Outcome outcome);
 
 private:
-    void finish();
-    void armWatchdog(qint64 durationMs);
+    void readBus();
+    void handle(GstMessage* message);
+    void armWatchdog();
+    void finish(Outcome outcome);
+    void releasePipeline();
 
-    QMediaPlayer* m_player;
-    QAudioOutput* m_output;
+    QString m_path;
+    GstElement* m_pipeline = nullptr;
+    GstBus* m_bus = nullptr;
+    QTimer m_busPoll;
     QTimer m_watchdog;
     QElapsedTimer m_sinceStart;
     bool m_isFinished = false;
 };
 
-// `媒体播放1` on Qt Multimedia. The state is latched here, not read from
-// QMediaPlayer, whose playbackState stays Playing forever after an error.
+// `媒体播放1`. Every call returns at once; the state is latched here from what
+// the pipeline reports.
 //
 // A file that is missing, unreadable or cannot be decoded reports Ended once
 // play() has been called (at once when it is missing, as soon as the decoder
-// fails otherwise), so that a loop polling for the end of a play moves on to
-// its next item instead of waiting forever; it plays nothing.
+// fails otherwise) and plays nothing, so that a loop polling for the end of a
+// play moves on to its next item instead of waiting forever.
 class QtMediaPlayer : public MediaPlayer
 {
     Q_OBJECT
@@ -72,12 +81,20 @@ public:
     void stop() override;
     int state() const override { return m_state; }
 
+    // How the last play that has finished came to its end (Failed also for a
+    // missing file); for diagnostics and tests.
+    OneShotPlayback::Outcome lastOutcome() const { return m_lastOutcome; }
+
 private:
     void discardPlayback();
 
     QString m_path;
     OneShotPlayback* m_playback = nullptr;
     State m_state = Stopped;
+    OneShotPlayback::Outcome m_lastOutcome = OneShotPlayback::Outcome::Ended;
 };
+
+// True when the file can be handed to a pipeline at all.
+bool isPlayableFile(const QString& path);
 
 } // namespace platform

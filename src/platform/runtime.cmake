@@ -1,3 +1,5 @@
+# Run-time pieces of the platform layer.
+#
 # The Flash player of the embedded browser: Ruffle's files (from the pinned npm
 # package) and our page around it, laid out at build time under
 # <program dir>/runtime/ruffle, where platform::Browser looks for them.
@@ -18,3 +20,8 @@ add_custom_command(
   COMMENT "Laying out the Flash player under runtime/ruffle")
 add_custom_target(ruffle_runtime ALL DEPENDS ${RUFFLE_RUNTIME_DIR}/.stamp)
 add_dependencies(platform_ui ruffle_runtime)
+
+# The media player and the sound effects drive GStreamer's playbin directly.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0)
+target_link_libraries(platform PRIVATE PkgConfig::GSTREAMER)

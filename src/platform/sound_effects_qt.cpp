@@ -1,20 +1,14 @@
 #include "sound_effects_qt.h"
 
-#include <QFileInfo>
-
 #include "platform/media_player_qt.h"
 
 namespace platform {
 
-QtSoundEffects::QtSoundEffects(QObject* parent) : QObject(parent)
-{
-    useGStreamerBackend();
-}
+QtSoundEffects::QtSoundEffects(QObject* parent) : QObject(parent) {}
 
 void QtSoundEffects::play(const QString& wavPath)
 {
-    const QFileInfo file(wavPath);
-    if (wavPath.isEmpty() || !file.isFile() || !file.isReadable())
+    if (!isPlayableFile(wavPath))
         return;
     auto* playback = new OneShotPlayback(wavPath, this);
     connect(playback, &OneShotPlayback::finished, this, [this, playback] {

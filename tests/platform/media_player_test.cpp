@@ -1,0 +1,138 @@
+#include "platform/media_player_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "media_fixtures.h"
+
+using platform::MediaPlayer;
+using platform::QtMediaPlayer;
+
+namespace {
+
+using Outcome = platform::OneShotPlayback::Outcome;
+
+// Plays what is open and waits for the end; true when the file played to its
+// end rather than stopping on an error.
+bool playsThrough(QtMediaPlayer& player)
+{
+    player.play();
+    return waitUntil([&] { return player.state() == MediaPlayer::Ended; })
+           && player.lastOutcome() == Outcome::Ended;
+}
+
+TEST(QtMediaPlayer, PlaysAnMp3ToItsEndAndKeepsEndedUntilOpenOrPlay)
+{
+    QtMediaPlayer player;
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped);
+
+    player.open(audioFixture("tone_1s.mp3"));
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped);
+    player.play();
+    EXPECT_EQ(player.state(), MediaPlayer::Playing);
+    ASSERT_TRUE(waitUntil([&] { return player.state() == MediaPlayer::Ended; }));
+    EXPECT_EQ(player.lastOutcome(), Outcome::Ended);
+    EXPECT_EQ(livePipelines(player), 0);
+
+    // A poll that comes late still sees the end; stop does not take it back.
+    player.stop();
+    EXPECT_EQ(player.state(), MediaPlayer::Ended);
+
+    // Played again without reopening: from the start, to the end once more.
+    EXPECT_TRUE(playsThrough(player));
+
+    player.open(audioFixture("click.wav"));
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped);
+    EXPECT_TRUE(playsThrough(player));
+}
+
+TEST(QtMediaPlayer, StopAndOpenSilenceWhatPlays)
+{
+    QtMediaPlayer player;
+    player.open(audioFixture("tone_1s.mp3"));
+
+    player.play();
+    QTest::qWait(300);
+    player.stop();
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped);
+    // With its pipeline gone nothing can end the play later.
+    EXPECT_EQ(livePipelines(player), 0);
+
+    player.play();
+    QTest::qWait(300);
+    player.open(audioFixture("click.wav"));
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped);
+    EXPECT_EQ(livePipelines(player), 0);
+}
+
+struct UnplayableCase
+{
+    const char* name;
+    QString path;
+    bool endsAtOnce; // known before any decoder runs
+};
+
+// A recording that cannot be played must not leave a loop that polls for the
+// end waiting forever: it reports Ended, and the next file plays normally.
+TEST(QtMediaPlayer, ReportsEndedForWhatCannotBePlayedAndRecovers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("k0101.mp3"));
+    const UnplayableCase cases[] = {
+        {"missing file", dir.filePath(QStringLiteral("k0199.mp3")), true},
+        {"missing folder", dir.filePath(QStringLiteral("Lesson9/k0101.mp3")), true},
+        {"no file name", QString(), true},
+        {"a folder", dir.filePath(QStringLiteral("k0101.mp3")), true},
+        {"empty file", writeFile(dir, QStringLiteral("empty.mp3"), {}), false},
+        {"text named mp3", writeFile(dir, QStringLiteral("text.mp3"), QByteArray(4000, 'x')), false},
+        {"truncated wav header", writeFile(dir, QStringLiteral("cut.wav"), QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16)),
+         false},
+    };
+    for (const UnplayableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtMediaPlayer player;
+        player.open(c.path);
+        EXPECT_EQ(player.state(), MediaPlayer::Stopped);
+        player.play();
+        if (c.endsAtOnce) {
+            EXPECT_EQ(player.state(), MediaPlayer::Ended);
+        }
+        EXPECT_TRUE(waitUntil([&] { return player.state() == MediaPlayer::Ended; }));
+        EXPECT_EQ(player.lastOutcome(), Outcome::Failed);
+        EXPECT_EQ(livePipelines(player), 0);
+
+        player.open(audioFixture("click.wav"));
+        EXPECT_TRUE(playsThrough(player));
+    }
+}
+
+// Replacing what plays, at every moment of a pipeline's start-up, must never
+// block the caller or end the new file before it has played.
+TEST(QtMediaPlayer, RapidReplacesNeverHangNorSkipTheNewFile)
+{
+    const QString files[] = {audioFixture("tone_1s.mp3"), audioFixture("click.wav")};
+    constexpr int kReplaces = 600;
+    constexpr int kPlayThroughEvery = 60;
+    QtMediaPlayer player;
+    for (int i = 1; i <= kReplaces; ++i) {
+        player.open(files[i % 2]);
+        player.play();
+        if (i % 7 == 0)
+            player.stop();
+        if (i % kPlayThroughEvery == 0) {
+            player.open(files[(i / kPlayThroughEvery) % 2]);
+            ASSERT_TRUE(playsThrough(player)) << "after " << i << " replaces";
+        } else if (i % 5 != 0) {
+            // Vary how far the replaced pipeline got: not at all, prerolling, playing.
+            QTest::qWait(i % 11);
+        }
+    }
+    player.stop();
+    EXPECT_EQ(livePipelines(player), 0);
+}
+
+} // namespace
