@@ -160,6 +160,92 @@ TEST_F(DatabaseTest, UnreadableFilesAndClosedConnectionsReadAsEmpty)
     EXPECT_TRUE(column(connection, allCourses, u"kb"_s).isEmpty());
 }
 
+TEST_F(DatabaseTest, StoredAnswersReachTheFileAndOtherConnections)
+{
+    platform::DbConnection writer;
+    ASSERT_TRUE(writer.open(practicePath()));
+    platform::Recordset records(&writer);
+    ASSERT_TRUE(records.open({u"lianxi"_s, {{u"biaoshi"_s, u"q2"_s}}}));
+    records.moveFirst();
+    records.setField(u"nin"_s, u"错误"_s);
+    records.setField(u"shuru"_s, u"A"_s);
+    EXPECT_EQ(records.field(u"nin"_s), u"错误"_s);
+    ASSERT_TRUE(records.update());
+
+    platform::DbConnection reader;
+    ASSERT_TRUE(reader.open(practicePath()));
+    const platform::Query set{u"lianxi"_s, {{u"id"_s, u"Lesson1音选日句子"_s}}};
+    EXPECT_EQ(column(reader, set, u"nin"_s), (QStringList{u"错误"_s, u"错误"_s, u"错误"_s}));
+    EXPECT_EQ(column(reader, set, u"shuru"_s), (QStringList{u"B"_s, u"A"_s, u"A"_s}));
+    EXPECT_EQ(column(reader, {u"lianxi"_s, {{u"id"_s, u"Lesson1音选日句子"_s}, {u"nin"_s, u"错误"_s}}},
+                     u"biaoshi"_s),
+              (QStringList{u"q1"_s, u"q2"_s, u"q4"_s}));
+}
+
+// Clearing a set walks its rows and stores each one; rows of other sets keep
+// their answers, and a reader that queried before sees the change on its
+// next query.
+TEST_F(DatabaseTest, ClearingASetStoresEveryRowOfItOnly)
+{
+    platform::DbConnection reader;
+    ASSERT_TRUE(reader.open(practicePath()));
+    const platform::Query all{u"lianxi"_s, {}};
+    ASSERT_EQ(column(reader, all, u"nin"_s), (QStringList{u"错误"_s, u"正确"_s, u"错误"_s, u"错误"_s}));
+
+    platform::DbConnection writer;
+    ASSERT_TRUE(writer.open(practicePath()));
+    platform::Recordset records(&writer);
+    records.open({u"lianxi"_s, {{u"id"_s, u"Lesson1音选日句子"_s}}});
+    int stored = 0;
+    for (records.moveFirst(); !records.isEof(); records.moveNext()) {
+        records.setField(u"shuru"_s, u""_s);
+        records.setField(u"nin"_s, u"您未做此题"_s);
+        stored += records.update() ? 1 : 0;
+    }
+    writer.close();
+    EXPECT_EQ(stored, 3);
+
+    EXPECT_EQ(column(reader, all, u"nin"_s),
+              (QStringList{u"您未做此题"_s, u"您未做此题"_s, u"错误"_s, u"您未做此题"_s}));
+    EXPECT_EQ(column(reader, all, u"shuru"_s), (QStringList{u""_s, u""_s, u"D"_s, u""_s}));
+}
+
+TEST_F(DatabaseTest, RefusedStoreLeavesFileAndRecordAsStored)
+{
+    const QByteArray before = contentOf(practicePath());
+    platform::DbConnection connection;
+    ASSERT_TRUE(connection.open(practicePath()));
+    platform::Recordset records(&connection);
+    records.open({u"lianxi"_s, {{u"biaoshi"_s, u"q1"_s}}});
+    records.moveFirst();
+
+    records.setField(u"nin"_s, u"正确"_s);
+    records.setField(u"score"_s, u"ten"_s); // not a text column: the engine refuses the row
+    EXPECT_FALSE(records.update());
+
+    EXPECT_EQ(records.field(u"nin"_s), u"错误"_s);
+    connection.close();
+    EXPECT_EQ(contentOf(practicePath()), before);
+}
+
+TEST_F(DatabaseTest, ChangesNotStoredAreDroppedOnMove)
+{
+    platform::DbConnection connection;
+    ASSERT_TRUE(connection.open(practicePath()));
+    platform::Recordset records(&connection);
+    records.open({u"lianxi"_s, {}});
+    records.moveFirst();
+    records.setField(u"nin"_s, u"正确"_s);
+    records.moveNext();
+    records.setField(u"shuru"_s, u"C"_s);
+    ASSERT_TRUE(records.update());
+
+    EXPECT_EQ(column(connection, {u"lianxi"_s, {}}, u"nin"_s),
+              (QStringList{u"错误"_s, u"正确"_s, u"错误"_s, u"错误"_s}));
+    EXPECT_EQ(column(connection, {u"lianxi"_s, {}}, u"shuru"_s),
+              (QStringList{u"B"_s, u"C"_s, u"D"_s, u"A"_s}));
+}
+
 // A Jet3 file whose header names code page 1252 holds GBK text; the course
 // databases are read as code page 936 whatever the header says.
 TEST(DatabaseFile, Jet3TextReadsAsGbk)
