@@ -13,7 +13,6 @@
 
 int ProgramMain(int argc, char** argv)
 {
-    platform::useGStreamerBackend(); // before the first media object
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvanta");
 
