@@ -5,12 +5,17 @@
 #include "jet/page_cache.h"
 #include "jet/update_row.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace jet {
 
 namespace {
 
 // Writes the planned pages under the exclusive lock: journal first, then the
-// pages, then a flush, then the journal goes. A failure after the journal is
+// pages, then a flush, then the journal is emptied. A failure after the journal is
 // complete rolls the file back before returning.
 Status applyPlan(PageFile& file, const PagePlan& plan)
 {
@@ -28,7 +33,10 @@ Status applyPlan(PageFile& file, const PagePlan& plan)
         if (!s.isOk())
             break;
     }
-    if (s.isOk())
+    // Data and length are what a later read needs; the file times are not.
+    if (s.isOk() && isFile && ::fdatasync(file.fd()) != 0)
+        s = Status::ioError(file.name() + ": flush failed: " + std::strerror(errno));
+    if (s.isOk() && !isFile)
         s = file.sync();
     if (!isFile)
         return s;
@@ -37,7 +45,7 @@ Status applyPlan(PageFile& file, const PagePlan& plan)
         (void)rolled; // the first failure is the one to report; a journal left behind is replayed later
         return s;
     }
-    return removeJournal(file.name());
+    return clearJournal(file.name());
 }
 
 } // namespace

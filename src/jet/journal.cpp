@@ -121,7 +121,7 @@ std::string journalPath(const std::string& databasePath) { return databasePath +
 bool hasJournal(const std::string& databasePath)
 {
     struct stat st{};
-    return ::stat(journalPath(databasePath).c_str(), &st) == 0;
+    return ::stat(journalPath(databasePath).c_str(), &st) == 0 && st.st_size > 0;
 }
 
 Status writeJournal(const std::string& databasePath, int fd, std::size_t pageSize, const std::vector<PageNo>& pages)
@@ -153,27 +153,39 @@ Status writeJournal(const std::string& databasePath, int fd, std::size_t pageSiz
         out[countAt + std::size_t(i)] = std::uint8_t(count >> (8 * i));
     put(out, fnv1a(out.data(), out.size()), 8);
 
+    // The journal file stays between stores (emptied, not deleted), so only
+    // its creation needs the directory flushed.
     const std::string path = journalPath(databasePath);
-    const int jfd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int jfd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool isNew = jfd >= 0;
+    if (!isNew && errno == EEXIST)
+        jfd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (jfd < 0)
         return Status::ioError(path + ": cannot create the journal: " + errnoText());
     Status s = writeAll(jfd, out.data(), out.size(), 0, path);
+    if (s.isOk() && ::ftruncate(jfd, off_t(out.size())) != 0)
+        s = Status::ioError(path + ": " + errnoText());
     if (s.isOk() && ::fdatasync(jfd) != 0)
         s = Status::ioError(path + ": flush failed: " + errnoText());
-    ::close(jfd);
-    if (s.isOk())
+    if (s.isOk() && isNew)
         s = syncDirectoryOf(path);
     if (!s.isOk())
-        ::unlink(path.c_str());
+        static_cast<void>(::ftruncate(jfd, 0));
+    ::close(jfd);
     return s;
 }
 
-Status removeJournal(const std::string& databasePath)
+Status clearJournal(const std::string& databasePath)
 {
     const std::string path = journalPath(databasePath);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return Status::ioError(path + ": cannot delete the journal: " + errnoText());
-    return syncDirectoryOf(path);
+    const int jfd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (jfd < 0)
+        return errno == ENOENT ? Status::ok() : Status::ioError(path + ": " + errnoText());
+    Status s;
+    if (::ftruncate(jfd, 0) != 0 || ::fdatasync(jfd) != 0)
+        s = Status::ioError(path + ": cannot empty the journal: " + errnoText());
+    ::close(jfd);
+    return s;
 }
 
 Result<bool> rollbackJournal(const std::string& databasePath, int fd)
@@ -183,7 +195,7 @@ Result<bool> rollbackJournal(const std::string& databasePath, int fd)
     if (journal.empty()) {
         if (hasJournal(databasePath)) {
             // Torn while being written: the store never touched the file.
-            if (Status s = removeJournal(databasePath); !s.isOk())
+            if (Status s = clearJournal(databasePath); !s.isOk())
                 return s;
         }
         return false;
@@ -207,12 +219,12 @@ Result<bool> rollbackJournal(const std::string& databasePath, int fd)
     }
     if (s.isOk() && ::ftruncate(fd, off_t(fileLength)) != 0)
         s = Status::ioError(databasePath + ": cannot restore the file length: " + errnoText());
-    if (s.isOk() && ::fsync(fd) != 0)
+    if (s.isOk() && ::fdatasync(fd) != 0)
         s = Status::ioError(databasePath + ": flush failed: " + errnoText());
     if (ownFd >= 0)
         ::close(ownFd);
     if (s.isOk())
-        s = removeJournal(databasePath);
+        s = clearJournal(databasePath);
     if (!s.isOk())
         return s;
     return true;

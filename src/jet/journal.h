@@ -2,12 +2,16 @@
 
 // The rollback journal that makes a store atomic: before a store changes any
 // page of the file it saves the pages' current bytes in "<file>-journal" and
-// flushes it; then it writes the pages and flushes the file; then it deletes
-// the journal. A journal found later belongs to a store that did not finish
-// and is played back, which restores every page it names and the file's
-// old length, so each row holds its old value. A journal that is incomplete
-// (the store died while writing it) means the file was never touched; it is
-// simply deleted.
+// flushes it; then it writes the pages and flushes the file; then it empties
+// the journal and flushes that, which commits the store. A non-empty journal
+// found later belongs to a store that did not finish and is played back,
+// which restores every page it names and the file's old length, so each row
+// holds its old value. A journal that is incomplete (the store died while
+// writing it) means the file was never touched; it is simply emptied.
+//
+// The emptied journal file stays beside the database (as SQLite's
+// journal_mode=TRUNCATE does): deleting it durably would cost a directory
+// flush on every store, and creating it one more.
 //
 // Journal file (little-endian):
 //   OFFSET  SIZE  MEANING
@@ -23,7 +27,7 @@
 //   1. no journal                      file holds the old values
 //   2. journal being written           file untouched; journal invalid
 //   3. journal complete and flushed    file may hold any mix of old and new pages
-//   4. file flushed, journal deleted   file holds the new values
+//   4. file flushed, journal emptied   file holds the new values
 
 #include "jet/bytes.h"
 #include "jet/lock.h"
@@ -42,14 +46,15 @@ std::string journalPath(const std::string& databasePath);
 // durably. `fd` is the database file.
 Status writeJournal(const std::string& databasePath, int fd, std::size_t pageSize, const std::vector<PageNo>& pages);
 
-// Deletes the journal durably: the store is committed.
-Status removeJournal(const std::string& databasePath);
+// Empties the journal durably: the store is committed.
+Status clearJournal(const std::string& databasePath);
 
 // Plays back a journal left by an interrupted store, if there is one.
 // Requires the exclusive lock. `fd` must be open for writing, or -1 to open
 // the file for writing here. Returns whether pages were restored.
 Result<bool> rollbackJournal(const std::string& databasePath, int fd);
 
+// Whether a non-empty journal lies beside the file.
 bool hasJournal(const std::string& databasePath);
 
 // The lock a read holds: shared, taken after any interrupted store has been

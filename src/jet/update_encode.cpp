@@ -103,12 +103,20 @@ static Buffer leBytes(T value)
     return out;
 }
 
+static std::string quoted(std::string_view text)
+{
+    std::string out(1, '"');
+    out.append(text);
+    out.push_back('"');
+    return out;
+}
+
 template <typename T>
 static Result<Buffer> encodeNumber(std::string_view text)
 {
     T value{};
     if (!parseWhole(text, value))
-        return Status::invalidArgument("\"" + std::string(text) + "\" is not a valid number for its column");
+        return Status::invalidArgument(quoted(text) + " is not a valid number for its column");
     return leBytes(value);
 }
 
@@ -125,13 +133,13 @@ Result<Buffer> encodeFixedValue(ColumnType type, std::string_view text)
     case ColumnType::Currency: {
         const auto value = parseCurrency(text);
         if (!value)
-            return Status::invalidArgument("\"" + std::string(text) + "\" is not a currency amount");
+            return Status::invalidArgument(quoted(text) + " is not a currency amount");
         return leBytes(*value);
     }
     case ColumnType::DateTime: {
         const auto value = parseAccessDate(text);
         if (!value)
-            return Status::invalidArgument("\"" + std::string(text) + "\" is not a date YYYY-MM-DD HH:MM:SS");
+            return Status::invalidArgument(quoted(text) + " is not a date YYYY-MM-DD HH:MM:SS");
         return leBytes(*value);
     }
     default:
@@ -223,6 +231,10 @@ Buffer joinRow(const PageFormat& f, const RowParts& parts)
 {
     const bool isJet3 = f.jetVersion == 3;
     Buffer out;
+    std::size_t size = 2 + parts.fixedArea.size() + parts.nullMask.size() + 4 * (parts.varData.size() + 2);
+    for (const Buffer& value : parts.varData)
+        size += value.size();
+    out.reserve(size + size / 256 + 1);
     if (isJet3)
         out.push_back(std::uint8_t(parts.columnCount));
     else

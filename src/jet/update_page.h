@@ -60,7 +60,11 @@ inline void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v)
     put16(b, at, v);
     put16(b, at + 2, v >> 16);
 }
-inline void append16(Buffer& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+inline void append16(Buffer& b, std::uint32_t v)
+{
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
 inline void append32(Buffer& b, std::uint32_t v)
 {
     append16(b, v);
