@@ -91,7 +91,8 @@ void MainWindow::buildFrame()
     最小化按钮 = makeButton(主容器, "最小化按钮", {816, 9, 26, 18}, "button_minimise", "最小化");
     退出软件按钮 = makeButton(主容器, "退出软件按钮", {848, 9, 26, 18}, "button_exit", "退出");
     课程选择按钮 = makeButton(主容器, "课程选择按钮", {8, 92, 100, 28}, "button_course", "选择课程");
-    Tallowby按钮 = makeButton(主容器, "Tallowby按钮", {744, 92, 126, 28}, "button_tallowby", "切换到 Tallowby");
+    Tallowby按钮 =
+        makeButton(主容器, "Tallowby按钮", {744, 92, 126, 28}, "button_tallowby", "切换到 Tallowby");
     课程选择按钮->setText("课程选择");
     Tallowby按钮->setText("Tallowby");
     for (platform::ImageButton* button : {课程选择按钮, Tallowby按钮}) {
@@ -162,7 +163,8 @@ void MainWindow::buildNavigationBar()
     for (int group = 0; group < groups.size(); ++group) {
         主菜单->addGroup(groups[group].caption);
         for (int item = 0; item < groups[group].items.size(); ++item)
-            主菜单->addItem(group, groups[group].items[item], QIcon(":/design/nav/" + icons[group][item] + ".png"));
+            主菜单->addItem(group, groups[group].items[item],
+                            QIcon(":/design/nav/" + icons[group][item] + ".png"));
     }
     connect(主菜单, &platform::NavigationBar::itemChosen, this, &MainWindow::Navigate);
 }

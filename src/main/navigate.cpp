@@ -15,8 +15,7 @@
 namespace {
 
 // The pages own these controls; they are reached by name, as the pages publish them.
-template <typename T = QWidget>
-T* control(const QObject* page, const char* name)
+template <typename T = QWidget> T* control(const QObject* page, const char* name)
 {
     return page->findChild<T*>(QString::fromUtf8(name));
 }
@@ -82,7 +81,8 @@ void MainWindow::navigateStudy(int item)
     auto* title = control<platform::PictureBox>(单词强化显示框, "单词强化标题图片框");
     const auto setTitle = [&] {
         if (title)
-            title->setPictureFile(m_services.dir.path(navigation::titlePicture(navigation::StudyGroup, item)));
+            title->setPictureFile(
+                m_services.dir.path(navigation::titlePicture(navigation::StudyGroup, item)));
     };
     switch (item) {
     case 0:

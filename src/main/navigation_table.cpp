@@ -25,8 +25,8 @@ const QList<GroupEntry>& groups()
 QString titlePicture(int group, int item)
 {
     // The quiz pictures' names differ from their captions (辨, 译文) and are kept as the course ships them.
-    static const QStringList study = {"\\图片\\全文学习.jpg", {}, "\\图片\\单词回想.jpg", "\\图片\\发音回想.jpg",
-                                      "\\图片\\中文回想.jpg"};
+    static const QStringList study = {
+        "\\图片\\全文学习.jpg", {}, "\\图片\\单词回想.jpg", "\\图片\\发音回想.jpg", "\\图片\\中文回想.jpg"};
     static const QStringList quiz = {"\\图片\\听读音辨日文.gif", "\\图片\\按译文选日文.gif",
                                      "\\图片\\按日文选译文.gif"};
     if (group == StudyGroup)
@@ -60,7 +60,8 @@ QString knowledgePagePath(const QString& lessonIndex, const QString& file)
 
 QString introTopic(int item)
 {
-    static const QStringList topics = {"日语文字与书写", "日语的发音", "声调与语调", "要注意的发音", "入门基础练习"};
+    static const QStringList topics = {"日语文字与书写", "日语的发音", "声调与语调", "要注意的发音",
+                                       "入门基础练习"};
     return at(topics, item);
 }
 

@@ -4,7 +4,9 @@
 #include <QTimer>
 #include <QWidget>
 
-SoundGate::SoundGate(platform::SoundEffects& effects, QObject* parent) : QObject(parent), m_effects(effects) {}
+SoundGate::SoundGate(platform::SoundEffects& effects, QObject* parent) : QObject(parent), m_effects(effects)
+{
+}
 
 void SoundGate::openAfterFirstPaint(QWidget* window)
 {

@@ -20,7 +20,8 @@ QuizPage::QuizPage(ProgramState& state, const Services& services, platform::DbCo
     auto* 练习声音播放按钮 = new platform::ImageButton(this);
     练习声音播放按钮->setObjectName("练习声音播放按钮");
     练习声音播放按钮->setGeometry(624, 104, 20, 20);
-    练习声音播放按钮->setImages(QPixmap(":/design/button_sound.png"), QPixmap(":/design/button_sound_hover.png"),
+    练习声音播放按钮->setImages(QPixmap(":/design/button_sound.png"),
+                                QPixmap(":/design/button_sound_hover.png"),
                                 QPixmap(":/design/button_sound_pressed.png"));
     练习声音播放按钮->hide();
 }

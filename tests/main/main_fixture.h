@@ -25,7 +25,8 @@ class MainWindowFixture : public ::testing::Test
 {
 protected:
     MainWindowFixture()
-        : services{platform::ProgramDir(m_dir.path()), &player, &effects, &messages, &shell, m_dir.path() + "/runtime"}
+        : services{platform::ProgramDir(m_dir.path()), &player, &effects, &messages, &shell,
+                   m_dir.path() + "/runtime"}
     {
         QDir(m_dir.path()).mkpath("pic/lianxi");
     }
@@ -81,8 +82,7 @@ protected:
         return *window;
     }
 
-    template <typename T = QWidget>
-    T* control(const char* name) const
+    template <typename T = QWidget> T* control(const char* name) const
     {
         return window->findChild<T*>(QString::fromUtf8(name));
     }

@@ -49,9 +49,9 @@ TEST_F(MainWindowTest, FrameStaysCentredOnEverySizeChange)
         int width, height, left, top;
     };
     const Case cases[] = {
-        {1024, 738, 71, 27},  {1280, 994, 199, 155}, {800, 570, -41, -57},
-        {1025, 739, 71, 27},  // 71.5 and 27.5 truncated
-        {801, 571, -40, -56}, // -40.5 and -56.5 truncated toward zero
+        {1024, 738, 71, 27},  {1280, 994, 199, 155},
+        {800, 570, -41, -57}, {1025, 739, 71, 27}, // 71.5 and 27.5 truncated
+        {801, 571, -40, -56},                      // -40.5 and -56.5 truncated toward zero
     };
     createWindow().show();
     for (const Case& c : cases) {
@@ -81,7 +81,8 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFileShowsDefaultLessonAndWritesN
 
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(window->geometry(), QRect(0, 0, screen.width(), screen.height() - 30));
-    EXPECT_EQ(control("主容器")->pos(), QPoint(centredOrigin(screen.width(), 882), centredOrigin(screen.height() - 30, 684)));
+    EXPECT_EQ(control("主容器")->pos(),
+              QPoint(centredOrigin(screen.width(), 882), centredOrigin(screen.height() - 30, 684)));
 
     const auto* bar = control<platform::NavigationBar>("主菜单");
     EXPECT_EQ(bar->selectedGroup(), 0);
@@ -124,7 +125,8 @@ TEST_F(MainWindowTest, StartAndLessonChangeTakeTheLessonFromTheSettingsFile)
     EXPECT_EQ(repeatChoice->currentText(), "1");
     EXPECT_EQ(effects.played, QStringList{shutter()});
     EXPECT_EQ(shownContainers(), QStringList{"单词强化容器"});
-    EXPECT_EQ(column0("全文强化列表显示框"), (QStringList{"いただきます。", "ごちそうさま。", "おやすみなさい。"}));
+    EXPECT_EQ(column0("全文强化列表显示框"),
+              (QStringList{"いただきます。", "ごちそうさま。", "おやすみなさい。"}));
     EXPECT_EQ(bar->selectedGroup(), 0);
     EXPECT_EQ(bar->selectedItem(), 0);
     EXPECT_EQ(browserPath(), path("\\flash\\1.jpg"));
@@ -143,12 +145,31 @@ TEST_F(MainWindowTest, EveryItemResetsTheWindowAndShowsItsOwnPage)
     const QStringList studyList = {"单词强化显示框", "单词强化列表显示框"};
     const Case cases[] = {
         // The basic text, checked at start, goes into the text list.
-        {0, 0, "单词强化容器", {"单词强化显示框", "全文学习选项框", "全文强化列表显示框"},
-         {"单词强化列表显示框", "句子跟读容器"}, ""},
+        {0,
+         0,
+         "单词强化容器",
+         {"单词强化显示框", "全文学习选项框", "全文强化列表显示框"},
+         {"单词强化列表显示框", "句子跟读容器"},
+         ""},
         {0, 1, "单词强化容器", {"句子跟读容器", "逐句跟读声音播放按钮"}, {"单词强化显示框"}, ""},
-        {0, 2, "单词强化容器", studyList, {"全文学习选项框", "全文强化列表显示框", "句子跟读容器"}, "单词回想"},
-        {0, 3, "单词强化容器", studyList, {"全文学习选项框", "全文强化列表显示框", "句子跟读容器"}, "发音回想"},
-        {0, 4, "单词强化容器", studyList, {"全文学习选项框", "全文强化列表显示框", "句子跟读容器"}, "中文回想"},
+        {0,
+         2,
+         "单词强化容器",
+         studyList,
+         {"全文学习选项框", "全文强化列表显示框", "句子跟读容器"},
+         "单词回想"},
+        {0,
+         3,
+         "单词强化容器",
+         studyList,
+         {"全文学习选项框", "全文强化列表显示框", "句子跟读容器"},
+         "发音回想"},
+        {0,
+         4,
+         "单词强化容器",
+         studyList,
+         {"全文学习选项框", "全文强化列表显示框", "句子跟读容器"},
+         "中文回想"},
         {1, 0, "课文学习容器", {"练习容器", "练习声音播放按钮"}, {}, ""},
         {1, 1, "课文学习容器", {"练习容器"}, {"练习声音播放按钮"}, ""},
         {1, 2, "课文学习容器", {"练习容器"}, {"练习声音播放按钮"}, ""},
@@ -273,8 +294,11 @@ TEST_F(MainWindowTest, PairsTheBarDoesNotHaveResetAndShowOnlyTheGroupsCommonPart
         QStringList shownContainers;
     };
     const Case cases[] = {
-        {0, 5, {"单词强化容器"}}, {1, 3, {"课文学习容器"}}, {2, 4, {"本课知识容器"}},
-        {3, 5, {"入门基础容器"}}, {4, 0, {}},
+        {0, 5, {"单词强化容器"}},
+        {1, 3, {"课文学习容器"}},
+        {2, 4, {"本课知识容器"}},
+        {3, 5, {"入门基础容器"}},
+        {4, 0, {}},
     };
     QDir(root()).mkpath("setting");
     createWindow();

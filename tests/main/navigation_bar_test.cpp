@@ -84,10 +84,11 @@ TEST(NavigationBarTest, OnlyTheLearnersChoiceOfAnItemIsReported)
 TEST(DesignPicturesTest, EachPictureHasTheSizeOfItsControl)
 {
     const QList<QPair<QString, QSize>> pictures = {
-        {"frame", {882, 684}},          {"page_background", {696, 525}}, {"button_minimise", {26, 18}},
-        {"button_exit", {26, 18}},      {"button_course", {100, 28}},    {"button_tallowby", {126, 28}},
-        {"button_sound", {20, 20}},     {"tallowby_strip", {629, 80}},   {"button_exit_hover", {26, 18}},
-        {"button_exit_pressed", {26, 18}},
+        {"frame", {882, 684}},           {"page_background", {696, 525}},
+        {"button_minimise", {26, 18}},   {"button_exit", {26, 18}},
+        {"button_course", {100, 28}},    {"button_tallowby", {126, 28}},
+        {"button_sound", {20, 20}},      {"tallowby_strip", {629, 80}},
+        {"button_exit_hover", {26, 18}}, {"button_exit_pressed", {26, 18}},
     };
     for (const auto& [name, size] : pictures) {
         SCOPED_TRACE(name.toStdString());
