@@ -56,7 +56,7 @@ bool isPicture(const QFileInfo& file)
 QString picturePage(const QUrl& picture)
 {
     return QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0;background:#fff\">"
-                          "<img src=\"%1\" onerror=\"this.remove()\"></body></html>")
+                          "<img src=\"%1\" style=\"display:block\" onerror=\"this.remove()\"></body></html>")
         .arg(picture.toString(QUrl::FullyEncoded).toHtmlEscaped());
 }
 
