@@ -1,5 +1,6 @@
 #include "jet/builder.h"
 
+#include "jet/rc4.h"
 #include "jet/text_codec.h"
 #include "jet/update_encode.h"
 #include "jet/update_page.h"
@@ -361,23 +362,6 @@ Result<Buffer> tdefPage(const PageFormat& f, const BuiltTable& t)
     return d;
 }
 
-void rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data)
-{
-    std::array<std::uint8_t, 256> s{};
-    for (unsigned i = 0; i < 256; ++i)
-        s[i] = std::uint8_t(i);
-    for (unsigned i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % key.size()]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (std::size_t k = 0, i = 0, j = 0; k < data.size(); ++k) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[k] ^= s[(s[i] + s[j]) & 0xFF];
-    }
-}
-
 Buffer headerPage(const PageFormat& f)
 {
     Buffer p(f.pageSize, 0);
@@ -394,7 +378,7 @@ Buffer headerPage(const PageFormat& f)
     // Database key 0 (pages not encoded), creation date 0.0 and so a zero
     // password mask: the file is the same for the same input.
     static constexpr std::uint8_t kHeaderKey[] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(kHeaderKey, std::span(p).subspan(kPageHeaderRegionStart, kPageHeaderRegionSize));
+    rc4Apply(kHeaderKey, std::span(p).subspan(kPageHeaderRegionStart, kPageHeaderRegionSize));
     return p;
 }
 

@@ -6,7 +6,7 @@
 
 #include "jet/builder.h"
 
-#include "build_external_readers.h"
+#include "build_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +19,8 @@ namespace fs = std::filesystem;
 using jet::ColumnType;
 using jettest::Value;
 
-struct TempDir
-{
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("jet-build-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-};
-
-std::string repeat(const std::string& s, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
+using jettest::repeat;
+using jettest::TempDir;
 
 // Values that exercise each encoding path: compressed and plain UCS-2, the
 // U+xx00 units that must not be compressed, NULL against empty, the column
@@ -93,26 +71,6 @@ std::vector<std::string> columnNames(const jet::TableSpec& t)
     return names;
 }
 
-// Our own reader: NULL is a null cell, everything else its text form.
-std::vector<std::vector<Value>> readWithEngine(const std::string& path, const std::string& table)
-{
-    std::vector<std::vector<Value>> rows;
-    auto db = jet::Database::open(path);
-    EXPECT_TRUE(db.isOk()) << db.status().toString();
-    if (!db.isOk())
-        return rows;
-    auto selected = (*db)->select(table);
-    EXPECT_TRUE(selected.isOk()) << selected.status().toString();
-    if (!selected.isOk())
-        return rows;
-    for (const jet::Row& r : *selected) {
-        rows.emplace_back();
-        for (const jet::Cell& c : r.cells)
-            rows.back().push_back(c.isNull ? Value() : Value(c.text));
-    }
-    return rows;
-}
-
 void expectReadByAllReaders(const std::string& path, const std::vector<jet::TableSpec>& tables)
 {
     std::vector<std::string> names;
@@ -135,7 +93,7 @@ void expectReadByAllReaders(const std::string& path, const std::vector<jet::Tabl
         EXPECT_EQ(viaExport->columns, columnNames(t));
         EXPECT_TRUE(jettest::sameRows(viaExport->rows, expectedRows(t, true)));
 
-        EXPECT_TRUE(jettest::sameRows(readWithEngine(path, t.name), expectedRows(t, false)));
+        EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, t.name), expectedRows(t, false)));
     }
     auto db = jet::Database::open(path);
     ASSERT_TRUE(db.isOk());
@@ -144,7 +102,7 @@ void expectReadByAllReaders(const std::string& path, const std::vector<jet::Tabl
 
 TEST(Builder, TablesOfEveryColumnKindReadTheSameInMdbtoolsAndMdbReader)
 {
-    TempDir dir;
+    TempDir dir("build");
     const std::string path = dir.file("mixed.mdb");
     jet::TableSpec empty{"empty", {{"only", ColumnType::Text, 0}}, {}};
     jet::TableSpec fixedOnly{"numbers", {{"a", ColumnType::Long, 0}, {"b", ColumnType::Double, 0}}, {{"1", "2.5"}}};
@@ -160,7 +118,7 @@ TEST(Builder, TablesOfEveryColumnKindReadTheSameInMdbtoolsAndMdbReader)
 
 TEST(Builder, HundredThousandRowsSpanManyPagesAndAllReadBack)
 {
-    TempDir dir;
+    TempDir dir("build");
     const std::string path = dir.file("study.mdb");
     jet::TableSpec t{"study",
                      {{"id", ColumnType::Text, 50},
@@ -181,7 +139,7 @@ TEST(Builder, HundredThousandRowsSpanManyPagesAndAllReadBack)
     const auto viaExport = jettest::readWithMdbExport(path, "study");
     ASSERT_TRUE(viaExport.has_value());
     EXPECT_TRUE(jettest::sameRows(viaExport->rows, expectedRows(t, true)));
-    EXPECT_TRUE(jettest::sameRows(readWithEngine(path, "study"), expectedRows(t, false)));
+    EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, "study"), expectedRows(t, false)));
 }
 
 // Ten full 255-character columns of CJK text: 5 100 bytes, more than a page.
@@ -226,7 +184,7 @@ TEST(Builder, RefusesBadInputAndLeavesAnExistingFileAlone)
         {"unwritable type", withColumns({{"g", ColumnType::Guid, 0}}), jet::Status::Code::Unsupported},
         {"row larger than a page", {tooWide()}, jet::Status::Code::InvalidArgument},
     };
-    TempDir dir;
+    TempDir dir("build");
     const std::string path = dir.file("keep.mdb");
     ASSERT_TRUE(jet::buildDatabase(path, {good}).isOk());
     const auto before = fs::file_size(path);
@@ -252,7 +210,7 @@ TEST(Builder, WideRowsOfFullTextColumnsFit)
         row.push_back(repeat("字", 255));
     }
     t.rows = {row, row, row};
-    TempDir dir;
+    TempDir dir("build");
     const std::string path = dir.file("wide.mdb");
     ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
     expectReadByAllReaders(path, {t});

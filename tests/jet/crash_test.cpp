@@ -6,7 +6,7 @@
 #include "jet/database.h"
 #include "jet/journal.h"
 
-#include "build_external_readers.h"
+#include "build_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +27,7 @@ using jet::ColumnType;
 
 constexpr int kRows = 30;
 
-struct TempDir
-{
-    fs::path path;
-    TempDir()
-    {
-        static int n = 0;
-        path = fs::temp_directory_path() / ("jet-crash-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using jettest::TempDir;
 
 std::string initialValue(int row) { return "初始" + std::to_string(row); }
 
@@ -102,7 +91,7 @@ std::vector<std::string> shuruColumn(const std::vector<jet::Row>& rows)
 
 TEST(Crash, KillDuringAStreamOfStoresLeavesEveryRowOldOrNew)
 {
-    TempDir dir;
+    TempDir dir("crash");
     const std::string path = buildPractice(dir);
     std::vector<std::string> committed;
     for (int r = 0; r < kRows; ++r)
@@ -177,7 +166,7 @@ TEST(Crash, KillDuringAStreamOfStoresLeavesEveryRowOldOrNew)
 
 TEST(Crash, ATornJournalIsDiscardedAndACompleteOneRestoresTheOldFile)
 {
-    TempDir dir;
+    TempDir dir("crash");
     const std::string path = buildPractice(dir);
     const auto original = jettest::runCommand("cat " + jettest::shellQuote(path)).out;
 
@@ -216,7 +205,7 @@ TEST(Crash, ATornJournalIsDiscardedAndACompleteOneRestoresTheOldFile)
 
 TEST(Crash, ProcessesStoringAtOnceDoNotInterleaveAndReadersSeeWholeStores)
 {
-    TempDir dir;
+    TempDir dir("crash");
     const std::string path = buildPractice(dir);
     // Two writers on alternating rows (the same pages), 60 stores each,
     // while this process keeps reading.

@@ -7,7 +7,7 @@
 #include "jet/database.h"
 #include "jet/journal.h"
 
-#include "build_external_readers.h"
+#include "build_test_support.h"
 #include "jet_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +21,10 @@ namespace fs = std::filesystem;
 using jet::ColumnType;
 using jettest::Value;
 
-struct TempDir
-{
-    fs::path path;
-    TempDir()
-    {
-        static int n = 0;
-        path = fs::temp_directory_path() / ("jet-update-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-std::string repeat(const std::string& s, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
+using jettest::repeat;
+using jettest::sorted;
+using jettest::TempDir;
+using jettest::values;
 
 std::unique_ptr<jet::Database> openOrFail(const std::string& path, int codePage = 0)
 {
@@ -56,23 +40,6 @@ std::vector<jet::Row> selectAll(jet::Database& db, const std::string& table)
     auto rows = db.select(table);
     EXPECT_TRUE(rows.isOk()) << rows.status().toString();
     return rows.isOk() ? *rows : std::vector<jet::Row>{};
-}
-
-std::vector<std::vector<Value>> values(const std::vector<jet::Row>& rows)
-{
-    std::vector<std::vector<Value>> out;
-    for (const jet::Row& r : rows) {
-        out.emplace_back();
-        for (const jet::Cell& c : r.cells)
-            out.back().push_back(c.isNull ? Value() : Value(c.text));
-    }
-    return out;
-}
-
-std::vector<std::vector<Value>> sorted(std::vector<std::vector<Value>> rows)
-{
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 // --- Growth on a file we build -------------------------------------------
@@ -133,7 +100,7 @@ void expectAllReadersShow(const std::string& path, const std::string& table,
 
 TEST(Update, RowsGrowInPlaceOntoPagesWithRoomAndOntoANewPageKeepingTheirPlace)
 {
-    TempDir dir;
+    TempDir dir("update");
     const std::string path = dir.file("lianxi.bmp");
     const jet::TableSpec t = tightTable();
     ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
@@ -188,7 +155,7 @@ TEST(Update, RowsGrowInPlaceOntoPagesWithRoomAndOntoANewPageKeepingTheirPlace)
 
 TEST(Update, AnotherConnectionSeesEveryCompletedStore)
 {
-    TempDir dir;
+    TempDir dir("update");
     const std::string path = dir.file("lianxi.bmp");
     ASSERT_TRUE(jet::buildDatabase(path, {tightTable()}).isOk());
     auto writer = openOrFail(path);
@@ -238,7 +205,7 @@ void expectRefusalsLeaveFileAlone(const std::string& path, int codePage, const s
 
 TEST(Update, RefusedStoresLeaveTheFileByteIdentical)
 {
-    TempDir dir;
+    TempDir dir("update");
     const std::string built = dir.file("built.mdb");
     jet::TableSpec t{"t", {{"s", ColumnType::Text, 5}, {"n", ColumnType::Long, 0}}, {{"abc", "1"}}};
     ASSERT_TRUE(jet::buildDatabase(built, {t}).isOk());
@@ -265,7 +232,7 @@ TEST(Update, RefusedStoresLeaveTheFileByteIdentical)
 TEST(Update, StoreRefusedAsAWholeWhenOneColumnIsIndexed)
 {
     JET_REQUIRE_TESTDATA();
-    TempDir dir;
+    TempDir dir("update");
     const std::string nwind = dir.file("nwind.mdb");
     fs::copy_file(jettest::testFile("jet3-nwind.mdb"), nwind);
     const auto original = jettest::readBytes(nwind);
@@ -311,7 +278,7 @@ TEST(Update, StoresIntoFilesAccessWroteReadBackInEveryReader)
     };
     for (const AccessCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.table + "." + c.column);
-        TempDir dir;
+        TempDir dir("update");
         const std::string path = dir.file(c.file);
         fs::copy_file(jettest::testFile(c.file), path);
         const auto exportBefore = jettest::readWithMdbExport(path, c.table, c.exportCharset);
