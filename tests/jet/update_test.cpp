@@ -229,6 +229,29 @@ TEST(Update, RefusedStoresLeaveTheFileByteIdentical)
                                  {{"indexed text column", "GongWeiNumber", "1", jet::Status::Code::InvalidArgument}});
 }
 
+TEST(Update, ReadOnlyConnectionsRefuseAndMemoryFilesStoreInMemory)
+{
+    TempDir dir("update");
+    const std::string path = dir.file("t.mdb");
+    jet::TableSpec t{"t", {{"s", ColumnType::Text, 50}}, {{"old"}}};
+    ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
+    const auto original = jettest::readBytes(path);
+
+    jet::OpenOptions readOnly;
+    readOnly.readOnly = true;
+    auto viewer = jet::Database::open(path, readOnly);
+    ASSERT_TRUE(viewer.isOk());
+    const auto rows = selectAll(**viewer, "t");
+    EXPECT_EQ((*viewer)->update("t", rows[0].id, {{"s", "new"}}).code(), jet::Status::Code::InvalidArgument);
+    EXPECT_TRUE(jettest::readBytes(path) == original);
+
+    auto memory = jet::Database::openMemory(original);
+    ASSERT_TRUE(memory.isOk());
+    ASSERT_TRUE((*memory)->update("t", rows[0].id, {{"s", repeat("新", 50)}}).isOk());
+    EXPECT_EQ(selectAll(**memory, "t")[0].cells[0].text, repeat("新", 50));
+    EXPECT_TRUE(jettest::readBytes(path) == original);
+}
+
 TEST(Update, StoreRefusedAsAWholeWhenOneColumnIsIndexed)
 {
     JET_REQUIRE_TESTDATA();
