@@ -6,6 +6,7 @@
 #include "jet/builder.h"
 #include "jet/database.h"
 #include "jet/journal.h"
+#include "jet/update_encode.h"
 
 #include "build_test_support.h"
 #include "jet_test_support.h"
@@ -359,6 +360,89 @@ TEST(Update, StoresIntoFilesAccessWroteReadBackInEveryReader)
                 expectChanged(readerBefore->at(c.table), readerAfter->at(c.table), "mdb-reader");
             }
         }
+    }
+}
+
+// Jet3 rows of 256 bytes and more carry a jump table for their offsets: fill
+// the unindexed text columns of an Access 97 row to half their limit (the
+// row stays under 256 bytes), then to their limit (it grows past 256).
+TEST(Update, Jet3RowsGrowingPast256BytesReadBackInMdbtools)
+{
+    JET_REQUIRE_TESTDATA();
+    TempDir dir("update");
+    const std::string path = dir.file("nwind.mdb");
+    fs::copy_file(jettest::testFile("jet3-nwind.mdb"), path);
+    auto db = openOrFail(path);
+    ASSERT_TRUE(db);
+    auto columns = db->columns("Employees");
+    ASSERT_TRUE(columns.isOk());
+    const auto rows = selectAll(*db, "Employees");
+    const jet::Row& target = rows[4];
+    for (const int fill : {1, 2}) {
+        SCOPED_TRACE("fill " + std::to_string(fill));
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const jet::Column& c : *columns)
+            if (c.type == ColumnType::Text && !c.isIndexed)
+                texts.emplace_back(c.name, std::string(std::size_t(c.length) * std::size_t(fill) / 2, char('a' + texts.size())));
+        texts.emplace_back("Notes", repeat("Jump table. ", 2 * fill)); // inline: counts in the row
+        const jet::Status s = db->update("Employees", target.id, texts);
+        ASSERT_TRUE(s.isOk()) << s.toString();
+
+        auto reopened = openOrFail(path);
+        ASSERT_TRUE(reopened);
+        const auto after = selectAll(*reopened, "Employees");
+        const auto viaExport = jettest::readWithMdbExport(path, "Employees");
+        ASSERT_TRUE(viaExport.has_value());
+        const auto& header = viaExport->columns;
+        const auto keyAt = std::find(header.begin(), header.end(), "EmployeeID") - header.begin();
+        const std::vector<Value>* exported = nullptr;
+        for (const auto& row : viaExport->rows)
+            if (row[std::size_t(keyAt)] == target.cells[0].text)
+                exported = &row;
+        ASSERT_NE(exported, nullptr);
+        for (const auto& [name, value] : texts) {
+            const auto c = std::find_if(columns->begin(), columns->end(), [&](const jet::Column& col) { return col.name == name; });
+            const auto at = std::size_t(c - columns->begin());
+            EXPECT_EQ(after[4].cells[at].text, value) << name;
+            EXPECT_EQ((*exported)[std::size_t(std::find(header.begin(), header.end(), name) - header.begin())], value)
+                << name << " in mdb-export";
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (r == 4)
+                continue;
+            EXPECT_TRUE(jettest::sameRows({values(after)[r]}, {values(rows)[r]})) << "row " << r;
+        }
+    }
+}
+
+// Rows past 512 and 768 bytes need several jump entries, some for offsets
+// that cross two boundaries at once; Access 97 rows of the samples never do.
+TEST(Update, Jet3JumpTablesSplitAsTheyWereJoined)
+{
+    const jet::write::PageFormat f = jet::write::pageFormat(3);
+    const std::vector<std::vector<std::size_t>> slotSizes = {
+        {10, 20}, {200, 60}, {250, 0, 10}, {300, 300}, {5, 600, 1, 1}, {0, 0, 0}, {255, 256, 257},
+    };
+    for (const auto& sizes : slotSizes) {
+        jet::write::RowParts parts;
+        parts.columnCount = unsigned(sizes.size() + 2);
+        parts.fixedArea = {1, 2, 3, 4};
+        parts.nullMask = {0xFF};
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            parts.varData.emplace_back(sizes[i], std::uint8_t('a' + i));
+        const jet::write::Buffer row = jet::write::joinRow(f, parts);
+        SCOPED_TRACE("row of " + std::to_string(row.size()) + " bytes");
+        auto split = jet::write::splitRow(f, row, true);
+        ASSERT_TRUE(split.isOk()) << split.status().toString();
+        EXPECT_EQ(split->fixedArea, parts.fixedArea);
+        EXPECT_EQ(split->varData, parts.varData);
+        EXPECT_EQ(split->nullMask, parts.nullMask);
+        // One jump byte per started 256 bytes after the first, as readers count them.
+        const std::size_t jumpBytes = (row.size() - 1) / 256;
+        const std::size_t nAt = row.size() - 1 - 1;
+        EXPECT_EQ(row[nAt], sizes.size());
+        for (std::size_t k = 0; k + 1 < jumpBytes; ++k)
+            EXPECT_LE(row[nAt - 1 - k], row[nAt - 2 - k]) << "jump values rise away from n";
     }
 }
 
