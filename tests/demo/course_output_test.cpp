@@ -2,7 +2,7 @@
 // programs open must be there, hold what demo/ says and be readable by the
 // engine and by the independent Access readers.
 #include "demo_builder/course.h"
-#include "jet/build_external_readers.h"
+#include "jet/build_test_support.h"
 #include "jet/database.h"
 #include "swf/swf_reader.h"
 
