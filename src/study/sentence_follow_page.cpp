@@ -11,10 +11,12 @@
 #include "study/study_rules.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -24,6 +26,18 @@ using study_look::place;
 using study_look::setPixelFontSize;
 
 constexpr int kAutoNextDelay = 500;
+
+// The box's whole text as the learner typed it. toPlainText() would turn a
+// typed no-break space into an ordinary space and so judge it equal to one.
+QString typedText(const QTextEdit& box)
+{
+    QString text = box.document()->toRawText();
+    for (QChar& ch : text) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            ch = u'\n';
+    }
+    return text;
+}
 
 QLabel* createTextLabel(QWidget* parent, const char* name, QRect geometry, int pixelSize)
 {
@@ -64,11 +78,14 @@ void SentenceFollowPage::createControls()
     createTexts();
     createInput();
 
-    auto* hiddenHolder = new QWidget(this);
-    hiddenHolder->hide();
-    逐句跟读顺序列表框 = place(new platform::ListView(hiddenHolder), "逐句跟读顺序列表框", 16, 24, 104, 136);
+    // The page carries its own never-shown group of the order list and the
+    // advance timer, so that it needs nothing of the main window's hidden panel.
+    分组框1 = new QGroupBox("逐句跟读", this);
+    分组框1->setObjectName("分组框1");
+    分组框1->hide();
+    逐句跟读顺序列表框 = place(new platform::ListView(分组框1), "逐句跟读顺序列表框", 16, 24, 104, 136);
     逐句跟读顺序列表框->addColumn("顺序对照表", 100);
-    逐句跟读自动下一题时钟 = new QTimer(hiddenHolder);
+    逐句跟读自动下一题时钟 = new QTimer(分组框1);
     逐句跟读自动下一题时钟->setObjectName("逐句跟读自动下一题时钟");
     逐句跟读自动下一题时钟->setSingleShot(true);
 }
@@ -235,7 +252,7 @@ bool SentenceFollowPage::OnTypedAnswerKey(int key)
 
 void SentenceFollowPage::CheckTypedSentence()
 {
-    const bool isRight = isTypedSentenceRight(逐句跟读输入框->toPlainText(), 逐句跟读日文显示框->text());
+    const bool isRight = isTypedSentenceRight(typedText(*逐句跟读输入框), 逐句跟读日文显示框->text());
     输入正确错误图片框->setPictureFile(
         m_services.dir.path(isRight ? "\\图片\\输入正确.jpg" : "\\图片\\输入错误.jpg"));
     输入正确错误图片框->show();

@@ -5,6 +5,7 @@
 #include "platform/ui/picture_box.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -69,6 +70,7 @@ public:
     platform::PictureBox* 输入正确错误图片框;
     platform::ImageButton* 逐句跟读上一题;
     platform::ImageButton* 逐句跟读下一题;
+    QGroupBox* 分组框1; // hidden: the order list and the advance timer
     platform::ListView* 逐句跟读顺序列表框;
     QTimer* 逐句跟读自动下一题时钟;
 

@@ -94,6 +94,45 @@ protected:
     SentenceFollowPage page{state, program.services, connection, recordset};
 };
 
+TEST_F(SentenceFollowPageTest, FormPlacesEveryControl)
+{
+    const char* page_ = "句子跟读容器";
+    expectForm(page, {
+                         {"逐句跟读标题图片框", page_, {184, 8, 248, 29}, nullptr, false},
+                         {"逐句跟读进度标签", page_, {40, 72, 120, 16}, nullptr, false},
+                         {"逐句跟读进度条", page_, {181, 67, 432, 24}, nullptr, false},
+                         {"图片框7", page_, {78, 117, 231, 16}, nullptr, false},
+                         {"逐句跟读基本课文单选框", "图片框7", {0, 0, 71, 16}, "基本课文", false},
+                         {"逐句跟读应用句子单选框", "图片框7", {72, 0, 71, 16}, "应用课文", false},
+                         {"逐句跟读单词单选框", "图片框7", {144, 0, 69, 16}, "课文单词", false},
+                         {"显示日文选择框", page_, {333, 117, 72, 16}, "显示日文", false},
+                         {"显示发音选择框", page_, {408, 117, 72, 16}, "显示发音", false},
+                         {"显示译文选择框", page_, {486, 117, 72, 16}, "显示译文", false},
+                         {"图片框6", page_, {77, 165, 536, 184}, nullptr, false},
+                         {"逐句跟读日文显示框", "图片框6", {8, 7, 495, 96}, "", false},
+                         {"逐句跟读发音显示框", "图片框6", {8, 96, 511, 31}, "", false},
+                         {"逐句跟读中文显示框", "图片框6", {8, 135, 511, 41}, "", false},
+                         {"逐句跟读声音播放按钮", "图片框6", {512, 8, 20, 20}, nullptr, true},
+                         {"标签1", page_, {77, 357, 48, 40}, "输入：", false},
+                         {"逐句跟读输入框", page_, {125, 357, 488, 40}, nullptr, false},
+                         {"输入正确错误图片框", page_, {616, 368, 24, 24}, nullptr, true},
+                         {"逐句跟读上一题", page_, {424, 413, 80, 24}, nullptr, false},
+                         {"逐句跟读下一题", page_, {520, 413, 80, 24}, nullptr, false},
+                         {"分组框1", page_, {}, "逐句跟读", true},
+                         {"逐句跟读顺序列表框", "分组框1", {16, 24, 104, 136}, nullptr, false},
+                     });
+    EXPECT_TRUE(page.isHidden());
+    EXPECT_EQ(page.geometry(), QRect(0, 0, 696, 525));
+    EXPECT_TRUE(page.逐句跟读基本课文单选框->isChecked());
+    for (const QCheckBox* box : {page.显示日文选择框, page.显示发音选择框, page.显示译文选择框})
+        EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(page.逐句跟读输入框->toPlainText().isEmpty());
+    EXPECT_EQ(page.逐句跟读顺序列表框->headerItem()->text(0), "顺序对照表");
+    EXPECT_EQ(page.逐句跟读顺序列表框->columnWidth(0), 100);
+    EXPECT_EQ(page.逐句跟读自动下一题时钟->parent(), page.分组框1);
+    EXPECT_FALSE(page.逐句跟读自动下一题时钟->isActive());
+}
+
 TEST_F(SentenceFollowPageTest, EnteringShowsAndPlaysTheFirstItemOfTheSelectedKind)
 {
     enterPage();
@@ -115,15 +154,20 @@ TEST_F(SentenceFollowPageTest, EachKindRadioLoadsItsSetAndRestartsAtTheFirstItem
     {
         QRadioButton* SentenceFollowPage::*radio;
         QStringList keys;
+        const char* firstSound;
+        const char* progress;
     };
-    const Case cases[] = {{&SentenceFollowPage::逐句跟读单词单选框, {"w1", "w2", "w3"}},
-                          {&SentenceFollowPage::逐句跟读应用句子单选框, {"a1"}},
-                          {&SentenceFollowPage::逐句跟读基本课文单选框, {"k1", "k2", "k3"}}};
+    const Case cases[] = {
+        {&SentenceFollowPage::逐句跟读单词单选框, {"w1", "w2", "w3"}, "w0101", "当前跟读进度：1/3"},
+        {&SentenceFollowPage::逐句跟读应用句子单选框, {"a1"}, "a0101", "当前跟读进度：1/1"},
+        {&SentenceFollowPage::逐句跟读基本课文单选框, {"k1", "k2", "k3"}, "k0101", "当前跟读进度：1/3"},
+    };
     enterPage();
     for (const Case& c : cases) {
         SCOPED_TRACE((page.*c.radio)->text().toStdString());
         page.NextSentence();
         (page.*c.radio)->click();
+        program.player.played.clear();
         (page.*c.radio)->click(); // the radio already selected reloads as well
         QStringList keys;
         for (int row = 0; row < page.逐句跟读顺序列表框->rowCount(); ++row)
@@ -131,6 +175,9 @@ TEST_F(SentenceFollowPageTest, EachKindRadioLoadsItsSetAndRestartsAtTheFirstItem
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(page.sentenceIndex(), 0);
         EXPECT_EQ(state.CurrentKey, c.keys.first());
+        EXPECT_EQ(page.逐句跟读进度标签->text(), c.progress);
+        EXPECT_EQ(page.逐句跟读进度条->value(), 1);
+        EXPECT_EQ(program.player.played, QStringList({soundPath(c.firstSound)}));
     }
 }
 
@@ -170,20 +217,53 @@ TEST_F(SentenceFollowPageTest, EnterJudgesTheTypedTextExactlyAgainstTheJapaneseT
     }
 }
 
-TEST_F(SentenceFollowPageTest, EnterNeverInsertsALineBreakWhileOtherKeysType)
+TEST_F(SentenceFollowPageTest, EnterWithAnyModifiersJudgesAndNeverInsertsALineBreak)
 {
-    const std::pair<Qt::Key, Qt::KeyboardModifiers> enters[] = {{Qt::Key_Return, Qt::NoModifier},
-                                                                {Qt::Key_Return, Qt::ShiftModifier},
-                                                                {Qt::Key_Return, Qt::ControlModifier},
-                                                                {Qt::Key_Enter, Qt::KeypadModifier}};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> enters[] = {
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Return, Qt::ShiftModifier},
+        {Qt::Key_Return, Qt::ControlModifier},
+        {Qt::Key_Return, Qt::AltModifier},
+        {Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},
+    };
     enterPage();
     for (auto [key, modifiers] : enters) {
         SCOPED_TRACE(int(modifiers));
         page.逐句跟读输入框->clear();
-        typeText(page.逐句跟读输入框, "はじ");
+        typeText(page.逐句跟读输入框, "はじめまして。");
         QTest::keyClick(page.逐句跟读输入框, key, modifiers);
+        EXPECT_FALSE(page.输入正确错误图片框->isHidden());
+        EXPECT_EQ(markColour(), kRightColour);
+        EXPECT_TRUE(page.逐句跟读自动下一题时钟->isActive());
         typeText(page.逐句跟读输入框, "め");
-        EXPECT_EQ(page.逐句跟读输入框->toPlainText(), "はじめ");
+        EXPECT_EQ(page.逐句跟读输入框->toPlainText(), "はじめまして。め");
+        page.cancelPendingAdvance();
+        page.输入正确错误图片框->hide();
+    }
+    EXPECT_EQ(page.sentenceIndex(), 0);
+}
+
+TEST_F(SentenceFollowPageTest, TypedSpacesCountAsTheCharactersTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(program.writeDatabase(
+        {studyTable({{"Lesson1基本课文", "s1", "はい そうです。", "hai soudesu", "是的。", "s0101"}})}));
+    struct Case
+    {
+        const char* name;
+        QString typed;
+        bool isRight;
+    };
+    const Case cases[] = {
+        {"ordinary space", "はい そうです。", true},
+        {"no-break space", "はい\u00a0そうです。", false},
+        {"ideographic space", "はい\u3000そうです。", false},
+    };
+    enterPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeAndEnter(c.typed);
+        EXPECT_EQ(markColour(), c.isRight ? kRightColour : kWrongColour);
     }
 }
 
@@ -241,19 +321,47 @@ TEST_F(SentenceFollowPageTest, NextAtTheEndAndPreviousAtTheTopOnlyShowTheirMessa
 
 TEST_F(SentenceFollowPageTest, EmptySetShowsBlankItemAndBothMessages)
 {
-    state.LessonIndex = "Lesson9";
+    // Set ids are compared exactly: another case or a trailing blank selects nothing.
+    for (const char* lessonIndex : {"Lesson9", "lesson1", "Lesson1 "}) {
+        SCOPED_TRACE(lessonIndex);
+        enterPage(); // a set with rows first, so that the empty one must blank it
+        messages.shown.clear();
+        typeText(page.逐句跟读输入框, "x");
+        state.LessonIndex = lessonIndex;
+        page.LoadStudySet();
+        EXPECT_EQ(page.sentenceCount(), 0);
+        EXPECT_EQ(page.逐句跟读顺序列表框->rowCount(), 0);
+        EXPECT_EQ(page.逐句跟读进度标签->text(), "当前跟读进度：1/0");
+        EXPECT_EQ(page.逐句跟读进度条->value(), page.逐句跟读进度条->minimum());
+        for (const QLabel* label : {page.逐句跟读日文显示框, page.逐句跟读发音显示框, page.逐句跟读中文显示框})
+            EXPECT_TRUE(label->text().isEmpty());
+        EXPECT_TRUE(state.CurrentSoundName.isEmpty());
+        EXPECT_TRUE(page.逐句跟读输入框->toPlainText().isEmpty());
+        EXPECT_EQ(page.focusWidget(), page.逐句跟读输入框);
+        page.NextSentence();
+        page.PreviousSentence();
+        EXPECT_EQ(messageTexts(), QStringList({"到底了！", "到顶了！"}));
+        EXPECT_EQ(page.sentenceIndex(), 0);
+        state.LessonIndex = "Lesson1";
+    }
+}
+
+TEST_F(SentenceFollowPageTest, ItemTextsComeFromTheFirstRowWithItsKeyInTableOrder)
+{
+    // "k2" also keys an earlier row of another lesson: a read by key takes that one.
+    ASSERT_NO_FATAL_FAILURE(program.writeDatabase({studyTable({
+        {"Lesson1基本课文", "k1", "はじめまして。", "hajimemashite", "初次见面。", "k0101"},
+        {"Lesson2单词", "k2", "二", "に", "二", "x0001"},
+        {"Lesson1基本课文", "k2", "どうぞよろしく。", "douzo yoroshiku", "请多关照。", "k0102"},
+    })}));
     enterPage();
-    EXPECT_EQ(page.sentenceCount(), 0);
-    EXPECT_EQ(page.逐句跟读进度标签->text(), "当前跟读进度：1/0");
-    EXPECT_EQ(page.逐句跟读进度条->value(), page.逐句跟读进度条->minimum());
-    for (const QLabel* label : {page.逐句跟读日文显示框, page.逐句跟读发音显示框, page.逐句跟读中文显示框})
-        EXPECT_TRUE(label->text().isEmpty());
-    EXPECT_TRUE(state.CurrentSoundName.isEmpty());
-    EXPECT_EQ(page.focusWidget(), page.逐句跟读输入框);
+    ASSERT_EQ(page.sentenceCount(), 2);
     page.NextSentence();
-    page.PreviousSentence();
-    EXPECT_EQ(messageTexts(), QStringList({"到底了！", "到顶了！"}));
-    EXPECT_EQ(page.sentenceIndex(), 0);
+    EXPECT_EQ(state.CurrentKey, "k2");
+    EXPECT_EQ(page.逐句跟读日文显示框->text(), "二");
+    EXPECT_EQ(page.逐句跟读发音显示框->text(), "に");
+    EXPECT_EQ(state.CurrentSoundName, "x0001");
+    EXPECT_EQ(program.player.played.last(), soundPath("x0001"));
 }
 
 TEST_F(SentenceFollowPageTest, HiddenTextStaysHiddenAcrossItemsAndReloads)

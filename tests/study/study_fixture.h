@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 
 struct StudyRow
@@ -85,3 +88,43 @@ public:
     FakeMessageBoxes messages;
     Services services;
 };
+
+// One control of a form: its parent, place, caption (null: not checked) and
+// whether it is hidden before any code of the page runs.
+struct FormControl
+{
+    const char* name;
+    const char* parent;
+    QRect place;
+    const char* caption;
+    bool isHidden;
+};
+
+inline QString captionOf(const QWidget& widget)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return label->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(&widget))
+        return group->title();
+    return {};
+}
+
+inline void expectForm(const QWidget& form, const std::vector<FormControl>& controls)
+{
+    for (const FormControl& c : controls) {
+        SCOPED_TRACE(c.name);
+        const auto* widget = form.findChild<QWidget*>(QString::fromUtf8(c.name));
+        ASSERT_NE(widget, nullptr);
+        ASSERT_NE(widget->parentWidget(), nullptr);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromUtf8(c.parent));
+        if (!c.place.isNull()) {
+            EXPECT_EQ(widget->geometry(), c.place);
+        }
+        if (c.caption != nullptr) {
+            EXPECT_EQ(captionOf(*widget), QString::fromUtf8(c.caption));
+        }
+        EXPECT_EQ(widget->isHidden(), c.isHidden);
+    }
+}
