@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -70,6 +71,68 @@ protected:
     StudyListPage page{state, program.services, connection, recordset};
 };
 
+TEST_F(StudyListPageTest, FormPlacesEveryControl)
+{
+    const char* page_ = "单词强化显示框";
+    expectForm(page, {
+                         {"单词强化标题图片框", page_, {208, 8, 248, 29}, nullptr, false},
+                         {"全文学习选项框", page_, {21, 40, 593, 24}, nullptr, false},
+                         {"单词强化基本课文", "全文学习选项框", {0, 8, 72, 16}, "基本课文", false},
+                         {"单词强化应用课文", "全文学习选项框", {80, 8, 72, 16}, "应用课文", false},
+                         {"单词强化单词表S", "全文学习选项框", {160, 8, 69, 16}, "单词", false},
+                         {"单词强化单词表", page_, {32, 48, 69, 16}, "生词表", false},
+                         {"单词显示框", page_, {37, 85, 616, 96}, nullptr, false},
+                         {"发音显示框", page_, {37, 184, 616, 29}, nullptr, false},
+                         {"中文显示框", page_, {37, 216, 616, 69}, nullptr, false},
+                         {"单词显示日文选择框", page_, {40, 296, 72, 16}, "显示日文", false},
+                         {"单词显示发音选择框", page_, {128, 296, 72, 16}, "显示发音", false},
+                         {"单词显示译文选择框", page_, {216, 296, 72, 16}, "显示译文", false},
+                         {"单词跟读按钮", page_, {312, 292, 90, 24}, nullptr, false},
+                         {"图片框9", page_, {312, 292, 90, 24}, nullptr, true},
+                         {"单词点读按钮", page_, {416, 292, 90, 24}, nullptr, true},
+                         {"图片框10", page_, {416, 292, 90, 24}, nullptr, false},
+                         {"朗读进度标签1", page_, {528, 296, 71, 16}, "重复朗读次数", false},
+                         {"朗读次数组合框", page_, {616, 296, 48, 20}, nullptr, false},
+                         {"全文强化列表显示框", page_, {29, 317, 632, 160}, nullptr, false},
+                         {"单词强化列表显示框", page_, {29, 317, 632, 160}, nullptr, false},
+                         {"图片框8", page_, {}, nullptr, true},
+                         {"单词强化列表框", "图片框8", {}, nullptr, false},
+                     });
+    EXPECT_EQ(page.geometry(), QRect(0, 0, 696, 525));
+    EXPECT_TRUE(page.单词强化基本课文->isChecked());
+    EXPECT_TRUE(page.单词强化单词表->isChecked());
+    for (const QCheckBox* box : {page.单词显示日文选择框, page.单词显示发音选择框, page.单词显示译文选择框})
+        EXPECT_TRUE(box->isChecked());
+    // The strip lies over the radio "生词表", which stands in its place only while the strip is hidden.
+    EXPECT_EQ(page.childAt(40, 56), page.单词强化基本课文);
+    EXPECT_EQ(page.单词强化时钟->parent(), page.图片框8);
+    EXPECT_FALSE(page.单词强化时钟->isActive());
+
+    struct ColumnCase
+    {
+        platform::ListView* StudyListPage::*list;
+        QStringList titles;
+        QList<int> widths;
+    };
+    const ColumnCase columns[] = {
+        {&StudyListPage::单词强化列表框, {"jp", "fy", "zw", "sound"}, {210, 210, 200, 50}},
+        {&StudyListPage::单词强化列表显示框, {"jp", "fy", "zw"}, {200, 180, 230}},
+        {&StudyListPage::全文强化列表显示框, {"jp", "zw"}, {300, 320}},
+    };
+    for (const ColumnCase& c : columns) {
+        const platform::ListView& list = *(page.*c.list);
+        SCOPED_TRACE(list.objectName().toStdString());
+        QStringList titles;
+        QList<int> widths;
+        for (int col = 0; col < list.columnCount(); ++col) {
+            titles << list.headerItem()->text(col);
+            widths << list.columnWidth(col);
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(widths, c.widths);
+    }
+}
+
 TEST_F(StudyListPageTest, EachKindLoadsItsSetInTableOrderIntoTheRightList)
 {
     struct Case
@@ -99,6 +162,11 @@ TEST_F(StudyListPageTest, EachKindLoadsItsSetInTableOrderIntoTheRightList)
         EXPECT_EQ(column(*page.全文强化列表显示框, 0), c.jp);
         EXPECT_EQ(page.全文强化列表显示框->isHidden(), !c.isTextListShown);
         EXPECT_EQ(page.单词强化列表显示框->isHidden(), c.isTextListShown);
+        // A load is no choice of a row: nothing plays and no row is current.
+        EXPECT_EQ(program.player.playCount, 0);
+        EXPECT_EQ(page.单词强化列表显示框->currentRow(), -1);
+        EXPECT_EQ(page.全文强化列表显示框->currentRow(), -1);
+        EXPECT_FALSE(page.单词强化时钟->isActive());
     }
     EXPECT_EQ(state.CurrentKey, "Lesson1单词");
 }
@@ -161,12 +229,19 @@ TEST_F(StudyListPageTest, EmptyOrUnreadableSetGivesEmptyListsAndCountZero)
     page.LoadStudyLists();
     ASSERT_EQ(page.listRecordCount(), 3);
 
-    state.LessonIndex = "Lesson9";
-    page.LoadStudyLists();
-    EXPECT_EQ(page.listRecordCount(), 0);
-    for (const platform::ListView* list :
-         {page.单词强化列表框, page.单词强化列表显示框, page.全文强化列表显示框})
-        EXPECT_EQ(list->rowCount(), 0);
+    // Set ids are compared exactly: another case or a trailing blank selects nothing.
+    for (const char* lessonIndex : {"Lesson9", "lesson1", "Lesson1 "}) {
+        SCOPED_TRACE(lessonIndex);
+        state.LessonIndex = lessonIndex;
+        page.LoadStudyLists();
+        EXPECT_EQ(page.listRecordCount(), 0);
+        for (const platform::ListView* list :
+             {page.单词强化列表框, page.单词强化列表显示框, page.全文强化列表显示框})
+            EXPECT_EQ(list->rowCount(), 0);
+        state.LessonIndex = "Lesson1";
+        page.LoadStudyLists();
+        ASSERT_EQ(page.listRecordCount(), 3);
+    }
 
     state.LessonIndex = "Lesson1";
     ASSERT_TRUE(QFile::remove(program.path("\\pic\\lianxi\\dc.bmp")));
@@ -188,6 +263,7 @@ TEST_F(StudyListPageTest, ChosenRowShowsItsTextsAndPlaysRepeatCountTimes)
         EXPECT_EQ(page.发音显示框->toPlainText(), page.单词强化列表框->cell(count - 1, 1));
         EXPECT_EQ(page.中文显示框->toPlainText(), page.单词强化列表框->cell(count - 1, 2));
         EXPECT_TRUE(page.单词强化时钟->isActive());
+        EXPECT_EQ(page.单词强化时钟->interval(), 1200);
 
         page.OnWordTimerTick(); // still playing: nothing happens
         for (int tick = 0; tick < 5; ++tick)
@@ -211,6 +287,8 @@ TEST_F(StudyListPageTest, FollowReadingPlaysEveryRowRepeatCountTimesAndEndsInPoi
 
         page.StartWordFollowReading();
         EXPECT_EQ(state.PlayMode, 1);
+        EXPECT_TRUE(page.单词强化时钟->isActive());
+        EXPECT_EQ(page.单词强化时钟->interval(), 1200);
         EXPECT_TRUE(page.单词跟读按钮->isHidden());
         EXPECT_FALSE(page.单词点读按钮->isHidden());
         for (int tick = 0; tick < 20 && state.PlayMode == 1; ++tick)
@@ -240,25 +318,81 @@ TEST_F(StudyListPageTest, FollowReadingOverAnEmptyListEndsAtTheFirstEndedTick)
 
 TEST_F(StudyListPageTest, ChangingTheRepeatCountAppliesFromTheNextComparison)
 {
+    struct Case
+    {
+        const char* name;
+        bool isFollowReading;
+        int before;
+        int endedPlaysBeforeChange;
+        int after;
+        std::vector<int> rowsPlayed; // rows of the basic text, in the order played
+    };
+    const Case cases[] = {
+        {"follow 3 to 1 in the first play", true, 3, 0, 1, {0, 0, 1, 2}},
+        {"follow 3 to 2 in the second play", true, 3, 1, 2, {0, 0, 0, 1, 1, 2, 2}},
+        {"follow 1 to 3", true, 1, 0, 3, {0, 1, 1, 1, 2, 2, 2}},
+        {"point 3 to 1 in the first play", false, 3, 0, 1, {0}},
+        {"point 3 to 2 in the second play", false, 3, 1, 2, {0, 0}},
+        {"point 1 to 3", false, 1, 0, 3, {0, 0, 0}},
+    };
     page.LoadStudyLists();
-    const QString first = soundPath("k0101");
-    const QString second = soundPath("k0102");
+    const QStringList sounds = column(*page.单词强化列表框, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.EnterWordPointReadMode();
+        chooseRepeatCount(c.before);
+        program.player.played.clear();
+        if (c.isFollowReading) {
+            page.StartWordFollowReading();
+        } else {
+            page.全文强化列表显示框->setCurrentRowSilently(-1);
+            chooseRow(*page.全文强化列表显示框, 0);
+        }
+        for (int tick = 0; tick < c.endedPlaysBeforeChange; ++tick)
+            endPlayAndTick();
+        chooseRepeatCount(c.after);
+        for (int tick = 0; tick < 12 && page.单词强化时钟->isActive(); ++tick)
+            endPlayAndTick();
+        std::vector<int> rowsPlayed;
+        for (const QString& path : program.player.played)
+            rowsPlayed.push_back(static_cast<int>(sounds.indexOf(QFileInfo(path).completeBaseName())));
+        EXPECT_EQ(rowsPlayed, c.rowsPlayed);
+        EXPECT_EQ(state.PlayMode, 0);
+    }
+}
 
-    chooseRepeatCount(3);
-    page.StartWordFollowReading(); // row 0, play 1 of 3
-    chooseRepeatCount(1);
-    endPlayAndTick(); // one more play of row 0, then the step moves on
-    endPlayAndTick();
-    EXPECT_EQ(program.player.played, QStringList({first, first, second}));
-
-    page.EnterWordPointReadMode();
-    program.player.played.clear();
-    chooseRepeatCount(3);
-    chooseRow(*page.全文强化列表显示框, 0);
-    chooseRepeatCount(1);
-    for (int tick = 0; tick < 3; ++tick)
+TEST_F(StudyListPageTest, FollowStepPutsTheFocusInTheListTheLearnerSees)
+{
+    struct Case
+    {
+        const char* name;
+        QRadioButton* StudyListPage::*kind; // null: a recall mode, strip hidden
+        platform::ListView* StudyListPage::*focused;
+    };
+    const Case cases[] = {
+        {"basic text", &StudyListPage::单词强化基本课文, &StudyListPage::全文强化列表显示框},
+        {"applied text", &StudyListPage::单词强化应用课文, &StudyListPage::全文强化列表显示框},
+        {"words", &StudyListPage::单词强化单词表S, &StudyListPage::单词强化列表显示框},
+        {"recall mode", nullptr, &StudyListPage::单词强化列表显示框},
+    };
+    page.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.全文学习选项框->setVisible(c.kind != nullptr);
+        if (c.kind != nullptr) {
+            (page.*c.kind)->click();
+        } else {
+            state.RecallMode = "中文回想";
+            page.LoadRecallList();
+        }
+        page.朗读次数组合框->setFocus();
+        page.StartWordFollowReading();
+        EXPECT_EQ(page.focusWidget(), page.*c.focused);
+        EXPECT_EQ((page.*c.focused)->currentRow(), 0);
         endPlayAndTick();
-    EXPECT_EQ(program.player.played, QStringList({first}));
+        EXPECT_EQ(page.focusWidget(), page.*c.focused);
+        page.EnterWordPointReadMode();
+    }
 }
 
 TEST_F(StudyListPageTest, ChoosingARowDuringFollowReadingKeepsFollowReadingGoing)
