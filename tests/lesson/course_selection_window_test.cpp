@@ -89,6 +89,48 @@ protected:
     bool wasOpenDuringRefresh = false;
 };
 
+TEST_F(CourseSelectionWindowTest, FormPlacesEveryControl)
+{
+    struct Control
+    {
+        const char* name;
+        const char* parent;
+        QRect place; // from the window's top-left corner
+        bool isHidden;
+    };
+    const Control controls[] = {
+        {"课程选择图片框", "CourseSelectionWindow", {0, 0, 350, 467}, false},
+        {"标签1", "课程选择图片框", {24, 64, 64, 24}, false},
+        {"课程标签", "课程选择图片框", {96, 64, 240, 24}, false},
+        {"课程列表框", "课程选择图片框", {16, 96, 312, 328}, false},
+        {"确定按钮", "课程选择图片框", {168, 432, 70, 24}, false},
+        {"取消按钮", "课程选择图片框", {256, 432, 70, 24}, false},
+        {"退出软件按钮", "课程选择图片框", {312, 6, 26, 18}, false},
+        {"图片框1", "课程选择图片框", {152, 168, 160, 120}, true},
+        {"kb标签", "图片框1", {}, false},
+    };
+    CourseSelectionWindow window(services.dir, nullptr);
+    EXPECT_EQ(window.size(), QSize(350, 467));
+    EXPECT_TRUE(window.windowTitle().isEmpty());
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        const auto* widget = window.findChild<QWidget*>(QString::fromUtf8(c.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromUtf8(c.parent));
+        if (!c.place.isNull()) {
+            EXPECT_EQ(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()), c.place);
+        }
+        EXPECT_EQ(widget->isHidden(), c.isHidden);
+    }
+    EXPECT_EQ(window.标签1->text(), "选定课程：");
+    EXPECT_EQ(window.课程列表框->rowCount(), 0);
+    ASSERT_EQ(window.课程列表框->columnCount(), 2);
+    EXPECT_EQ(window.课程列表框->headerItem()->text(0), "列表");
+    EXPECT_EQ(window.课程列表框->columnWidth(0), 312);
+    EXPECT_EQ(window.课程列表框->headerItem()->text(1), "kb");
+    EXPECT_EQ(window.课程列表框->columnWidth(1), 1);
+}
+
 TEST_F(CourseSelectionWindowTest, ListsEveryCourseInTableOrderWithTheCurrentLessonChosen)
 {
     openAndRun([&](CourseSelectionWindow& window) {
