@@ -1,4 +1,5 @@
 #include "platform/ui/browser.h"
+#include "platform/web_page_access.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+
+#include <functional>
 
 using platform::Browser;
 
@@ -181,6 +184,26 @@ bool isAll(const QImage& screen, QColor color)
     return true;
 }
 
+// Loaded only after a browser has its engine (see web_page_access.h).
+const WebPageAccess& pageAccess()
+{
+    static const WebPageAccess* access = [] {
+        QLibrary library(QStringLiteral(BROWSER_PAGE_ACCESS_PATH));
+        const auto entry = reinterpret_cast<WebPageAccessEntry>(library.resolve("corvantaWebPageAccess"));
+        return entry ? entry() : nullptr;
+    }();
+    if (!access)
+        qFatal("the browser tests' page access library did not load");
+    return *access;
+}
+
+// The engine's page behind the browser; null before the first show.
+QObject* pageOf(const Browser& browser)
+{
+    QWidget* view = browser.engineWidget();
+    return view ? pageAccess().page(view) : nullptr;
+}
+
 const QColor kWhite(255, 255, 255);
 const QColor kStage(0x20, 0xa0, 0x60);
 const QColor kBox(0xe0, 0x20, 0xc0);
@@ -260,6 +283,8 @@ TEST_F(BrowserTest, ShowsAnEmptyPageForWhatCannotBeShown)
     Browser browser(kRuntimeDir);
     browser.resize(400, 300);
     browser.show();
+    QObject* page = pageOf(browser);
+    ASSERT_NE(page, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         browser.navigate(picture);
@@ -267,7 +292,7 @@ TEST_F(BrowserTest, ShowsAnEmptyPageForWhatCannotBeShown)
         browser.navigate(c.path);
         EXPECT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kWhite); }));
         QString text = QStringLiteral("unread");
-        browser.view()->page()->toPlainText([&text](const QString& t) { text = t; });
+        pageAccess().toPlainText(page, [&text](const QString& t) { text = t; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return text != QStringLiteral("unread"); }, 60000));
         EXPECT_EQ(text.trimmed(), QString());
     }
@@ -287,20 +312,109 @@ TEST_F(BrowserTest, RefusesEverythingThatIsNotLocal)
     browser.show();
     browser.navigate(picture);
     ASSERT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kPicture); }));
-    QWebEnginePage* page = browser.view()->page();
+    QObject* page = pageOf(browser);
+    ASSERT_NE(page, nullptr);
+    const WebPageAccess& access = pageAccess();
 
-    QSignalSpy loads(page, &QWebEnginePage::loadFinished);
-    page->runJavaScript(QStringLiteral("window.location.href = '%1';").arg(outside));
-    page->load(QUrl(outside));
+    QSignalSpy loads(page, SIGNAL(loadFinished(bool)));
+    access.runJavaScript(page, QStringLiteral("window.location.href = '%1';").arg(outside));
+    access.load(page, QUrl(outside));
     ASSERT_TRUE(loads.wait(60000));
     EXPECT_EQ(loads.last().at(0).toBool(), false);
     // A page that asks for an outside picture gets an error, never a connection.
-    page->runJavaScript(QStringLiteral("var i = new Image(); i.onerror = function() { document.title = 'refused'; };"
-                                       "i.onload = function() { document.title = 'loaded'; }; i.src = '%1x.png';")
-                            .arg(outside));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->title() == QStringLiteral("refused"); }, 60000));
+    access.runJavaScript(
+        page, QStringLiteral("var i = new Image(); i.onerror = function() { document.title = 'refused'; };"
+                             "i.onload = function() { document.title = 'loaded'; }; i.src = '%1x.png';")
+                  .arg(outside));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return access.title(page) == QStringLiteral("refused"); }, 60000));
     EXPECT_FALSE(server.hasPendingConnections());
     EXPECT_TRUE(isAll(browser.grab().toImage(), kPicture));
+}
+
+// ---- Without the engine
+
+// Warnings of the browser's log category, gathered while an instance lives.
+class BrowserLog
+{
+public:
+    BrowserLog() { m_previous = qInstallMessageHandler(&BrowserLog::handle); }
+    ~BrowserLog() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines()
+    {
+        static QStringList gathered;
+        return gathered;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("corvanta.browser"))
+            lines().append(message);
+    }
+
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The file name the engine library has in the program's runtime folder.
+QString engineFileName()
+{
+    const QStringList found =
+        QDir(kRuntimeDir).entryList({QStringLiteral("*corvanta_webview*")}, QDir::Files);
+    return found.value(0);
+}
+
+// A library Qt loads as a plugin but that is no web engine.
+QString someOtherQtPlugin()
+{
+    const QDir formats(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
+    const QStringList found = formats.entryList(QDir::Files);
+    return found.isEmpty() ? QString() : formats.filePath(found.first());
+}
+
+TEST_F(BrowserTest, StaysEmptyAndSaysWhyWhenTheEngineCannotBeLoaded)
+{
+    ASSERT_FALSE(engineFileName().isEmpty())
+        << "the engine library is not built into " << kRuntimeDir.toStdString();
+    const QString otherPlugin = someOtherQtPlugin();
+    ASSERT_FALSE(otherPlugin.isEmpty());
+    const QString picture = writePicture(path(QStringLiteral("flash/1.jpg")), {400, 300}, kPicture);
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString& engineFile)> layOut;
+    } cases[] = {
+        {"no engine library", [](const QString&) {}},
+        {"not a library", [](const QString& engineFile) { writeFile(engineFile, QByteArray(4096, 'x')); }},
+        {"a plugin of another kind",
+         [&](const QString& engineFile) { QFile::copy(otherPlugin, engineFile); }},
+        {"a folder in its place", [](const QString& engineFile) { QDir().mkpath(engineFile); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString runtimeDir = path(QString::fromLatin1(c.name));
+        QDir().mkpath(runtimeDir);
+        c.layOut(runtimeDir + QLatin1Char('/') + engineFileName());
+
+        BrowserLog log;
+        BrowserLog::lines().clear();
+        QWidget container;
+        container.resize(400, 300);
+        auto* browser = new Browser(runtimeDir, &container);
+        browser->resize(400, 300);
+        browser->navigate(picture);
+        container.show();
+        browser->navigate(picture);
+        browser->refresh();
+        container.hide();
+        container.show();
+
+        EXPECT_FALSE(browser->hasEngine());
+        EXPECT_EQ(browser->engineWidget(), nullptr);
+        EXPECT_TRUE(browser->findChildren<QWidget*>().isEmpty());
+        EXPECT_EQ(browser->currentPath(), picture);
+        // Said once, however often the browser is shown.
+        EXPECT_EQ(BrowserLog::lines().size(), 1) << BrowserLog::lines().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace

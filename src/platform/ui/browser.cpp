@@ -1,160 +1,140 @@
 #include "browser.h"
 
-#include <QFileInfo>
+#include "platform/webview/web_view.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QOpenGLContext>
+#include <QPluginLoader>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
+
+#if QT_CONFIG(opengl)
+QT_BEGIN_NAMESPACE
+// Exported by Qt Gui for Qt WebEngine's own set-up; no installed header declares it.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+#endif
 
 namespace platform {
 namespace {
 
-// The browser only ever shows files of the program directory and the pages
-// it builds itself; anything that would reach out (a link in a Flash page, a
-// script) is refused before it leaves the machine.
-bool isLocalUrl(const QUrl& url)
+Q_LOGGING_CATEGORY(lcBrowser, "corvanta.browser")
+
+#if QT_CONFIG(opengl)
+QOpenGLContext* g_shareContext = nullptr;
+
+void dropShareContext()
 {
-    static const QStringList kLocalSchemes{"file", "about", "data", "blob"};
-    return kLocalSchemes.contains(url.scheme().toLower());
+    if (QOpenGLContext::globalShareContext() == g_shareContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete g_shareContext;
+    g_shareContext = nullptr;
+}
+#endif
+
+// Qt WebEngine (6.4) hands its pictures to the widgets through an OpenGL
+// context shared application-wide. Linked into a program, it makes that
+// context while QApplication is constructed (Qt::AA_ShareOpenGLContexts),
+// which costs every start tens of milliseconds and megabytes; loaded later
+// without it, the engine crashes on its first page, with or without GPU. So
+// the context is made here, just before the engine is loaded, as the engine
+// itself would make it; nothing of the program uses OpenGL before then.
+void provideShareContext()
+{
+#if QT_CONFIG(opengl)
+    if (QOpenGLContext::globalShareContext())
+        return;
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    // Without OpenGL at all the context stays invalid; the engine then
+    // composes its pages in software, as it does when it makes the context.
+    if (!g_shareContext->create())
+        qCInfo(lcBrowser) << "no OpenGL context for the web engine; it renders in software";
+    qt_gl_set_global_share_context(g_shareContext);
+    qAddPostRoutine(dropShareContext);
+    // Qt::AA_ShareOpenGLContexts stays unset: set now it only draws a warning,
+    // and the engine and its view find the context without it.
+#endif
 }
 
-class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+// The engine stays loaded for the rest of the run once started (it cannot be
+// unloaded safely), so each runtime folder is tried once: a failure is logged
+// once, not at every show.
+WebViewFactory* webViewFactory(const QString& runtimeDir)
 {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        if (!isLocalUrl(info.requestUrl()))
-            info.block(true);
-    }
-};
+    static QHash<QString, WebViewFactory*> factories;
+    const QString path = QDir(runtimeDir).absoluteFilePath(QStringLiteral("corvanta_webview"));
+    if (const auto found = factories.constFind(path); found != factories.cend())
+        return *found;
 
-class LocalOnlyPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override { return isLocalUrl(url); }
-    // Ruffle reports on the console; the program keeps no log of its pages.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
-};
-
-bool isPicture(const QFileInfo& file)
-{
-    static const QStringList kPictureSuffixes{"jpg", "jpeg", "gif", "png", "bmp"};
-    return kPictureSuffixes.contains(file.suffix().toLower());
-}
-
-// A picture at the top-left corner on white, the way a browser control shows
-// a picture page; one that cannot be decoded leaves the page empty rather than
-// showing a broken-image mark.
-QString picturePage(const QUrl& picture)
-{
-    return QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0;background:#fff\">"
-                          "<img src=\"%1\" style=\"display:block\" onerror=\"this.remove()\"></body></html>")
-        .arg(picture.toString(QUrl::FullyEncoded).toHtmlEscaped());
+    provideShareContext();
+    QPluginLoader loader(path);
+    QObject* instance = loader.instance();
+    auto* factory = qobject_cast<WebViewFactory*>(instance);
+    if (!instance)
+        qCWarning(lcBrowser) << "cannot load the web engine:" << loader.errorString();
+    else if (!factory)
+        qCWarning(lcBrowser) << "not a web engine for this program:" << loader.fileName();
+    factories.insert(path, factory);
+    return factory;
 }
 
 } // namespace
 
-Browser::Browser(QString runtimeDir, QWidget* parent) : QWidget(parent), m_runtimeDir(std::move(runtimeDir)) {}
-
-Browser::~Browser()
+Browser::Browser(QString runtimeDir, QWidget* parent) : QWidget(parent), m_runtimeDir(std::move(runtimeDir))
 {
-    if (!m_view)
-        return;
-    // The page goes with its view and must go before the profile it runs in.
-    QWebEngineProfile* profile = m_view->page()->profile();
-    delete m_view;
-    delete profile;
+}
+
+// Out of line: WebView is complete only here.
+Browser::~Browser() = default;
+
+QWidget* Browser::engineWidget() const
+{
+    return m_engine ? m_engine->widget() : nullptr;
 }
 
 void Browser::navigate(const QString& localPath)
 {
     m_path = localPath;
-    load();
+    if (m_engine)
+        m_engine->navigate(m_path);
 }
 
 void Browser::refresh()
 {
-    if (m_view)
-        m_view->update();
+    if (m_engine)
+        m_engine->refresh();
 }
 
 void Browser::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_view) {
+    if (!m_engine) {
         createEngine();
-        load();
+        if (m_engine)
+            m_engine->navigate(m_path);
     }
 }
 
 void Browser::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_view)
-        m_view->setGeometry(rect());
+    if (m_engine)
+        m_engine->widget()->setGeometry(rect());
 }
 
 void Browser::createEngine()
 {
-    // Off the record: nothing of the pages is kept on disk between runs.
-    auto* profile = new QWebEngineProfile(this);
-    profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile));
-
-    m_view = new QWebEngineView(this);
-    auto* page = new LocalOnlyPage(profile, m_view);
-    QWebEngineSettings* settings = page->settings();
-    // Ruffle fetches the movie and its own wasm from file URLs.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    // Flash pages start their sound by themselves, as the Flash player did.
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    // A page that fails shows nothing, never the engine's own error page.
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    m_view->setPage(page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_view->setGeometry(rect());
-    connect(m_view, &QWebEngineView::loadFinished, this, &Browser::pageLoaded);
-    m_view->show();
-}
-
-void Browser::load()
-{
-    if (!m_view)
+    WebViewFactory* factory = webViewFactory(m_runtimeDir);
+    if (!factory)
         return;
-    const QFileInfo file(m_path);
-    if (m_path.isEmpty() || !file.isFile()) {
-        m_view->setUrl(QUrl(QStringLiteral("about:blank")));
-        return;
-    }
-    const QUrl fileUrl = QUrl::fromLocalFile(file.absoluteFilePath());
-    if (isPicture(file)) {
-        m_view->setHtml(picturePage(fileUrl), fileUrl);
-        return;
-    }
-    if (file.suffix().compare(QLatin1String("swf"), Qt::CaseInsensitive) == 0) {
-        const QFileInfo player(m_runtimeDir + QStringLiteral("/ruffle/flash.html"));
-        if (!player.isFile()) {
-            m_view->setUrl(QUrl(QStringLiteral("about:blank")));
-            return;
-        }
-        QUrl page = QUrl::fromLocalFile(player.absoluteFilePath());
-        // The movie's URL travels as one query value, encoded once more so
-        // that '&', '#' and '%' in folder or file names survive the trip.
-        page.setQuery(QStringLiteral("swf=")
-                          + QString::fromLatin1(QUrl::toPercentEncoding(fileUrl.toString(QUrl::FullyEncoded))),
-                      QUrl::StrictMode);
-        m_view->setUrl(page);
-        return;
-    }
-    m_view->setUrl(fileUrl);
+    m_engine = factory->create(this, m_runtimeDir, [this](bool ok) { emit pageLoaded(ok); });
+    QWidget* view = m_engine->widget();
+    view->setGeometry(rect());
+    view->show();
 }
 
 } // namespace platform

@@ -1,29 +1,34 @@
 #pragma once
 
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
-class QWebEngineView;
+#include <memory>
 
 namespace platform {
 
+class WebView;
+
 // The embedded browser (`swf播放器`): shows a local picture or plays a local
-// Flash page through Ruffle. The web engine is created only when the browser is
-// first shown, so the program starts without it; navigations made before that
-// take effect then. A missing file shows an empty page.
+// Flash page through Ruffle. The web engine is loaded and created only when
+// the browser is first shown, so the program starts without it; navigations
+// made before that take effect then. A missing file shows an empty page. When
+// the engine cannot be loaded the browser stays empty.
 class Browser : public QWidget
 {
     Q_OBJECT
 public:
-    // runtimeDir: the folder that holds the Ruffle player files.
+    // runtimeDir: the folder that holds the web engine library and the Ruffle
+    // player files.
     explicit Browser(QString runtimeDir, QWidget* parent = nullptr);
     ~Browser() override;
 
     void navigate(const QString& localPath);
     void refresh();
     QString currentPath() const { return m_path; }
-    bool hasEngine() const { return m_view != nullptr; }
-    QWebEngineView* view() const { return m_view; } // for tests; null before first show
+    bool hasEngine() const { return m_engine != nullptr; }
+    // The engine's view (a QWebEngineView), for tests; null before first show.
+    QWidget* engineWidget() const;
 
 signals:
     void pageLoaded(bool ok);
@@ -34,11 +39,10 @@ protected:
 
 private:
     void createEngine();
-    void load();
 
     QString m_runtimeDir;
     QString m_path;
-    QWebEngineView* m_view = nullptr;
+    std::unique_ptr<WebView> m_engine;
 };
 
 } // namespace platform
