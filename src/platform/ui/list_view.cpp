@@ -20,17 +20,27 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (m_isSettingFromCode || current == nullptr)
             return;
-        m_changedByLearner = current;
+        if (m_isPressing)
+            m_changedByPress = current;
         emit rowChosen(indexOfTopLevelItem(current));
     });
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        // A click that made the row current was reported above; a click on the
-        // row that was already current is a choice of its own.
-        const bool isReported = item == m_changedByLearner;
-        m_changedByLearner = nullptr;
+        // A press that made the row current was reported above; a click on the
+        // row that was already current (by code, keys or an earlier click) is a
+        // choice of its own.
+        const bool isReported = item == m_changedByPress;
+        m_changedByPress = nullptr;
         if (item != nullptr && !isReported && !m_isSettingFromCode)
             emit rowChosen(indexOfTopLevelItem(item));
     });
+}
+
+void ListView::mousePressEvent(QMouseEvent* event)
+{
+    m_changedByPress = nullptr;
+    m_isPressing = true;
+    QTreeWidget::mousePressEvent(event);
+    m_isPressing = false;
 }
 
 void ListView::addColumn(const QString& title, int width)
@@ -78,7 +88,7 @@ void ListView::setImageList(const QList<QIcon>& images)
 void ListView::deleteAllRows()
 {
     m_isSettingFromCode = true;
-    m_changedByLearner = nullptr;
+    m_changedByPress = nullptr;
     clear();
     m_isSettingFromCode = false;
 }

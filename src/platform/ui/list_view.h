@@ -27,10 +27,14 @@ public:
 signals:
     void rowChosen(int row);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     QList<QIcon> m_images;
     bool m_isSettingFromCode = false;
-    QTreeWidgetItem* m_changedByLearner = nullptr;
+    bool m_isPressing = false;
+    QTreeWidgetItem* m_changedByPress = nullptr;
 };
 
 } // namespace platform
