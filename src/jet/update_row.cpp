@@ -73,6 +73,8 @@ public:
     }
 
     bool isAppended(PageNo page) const { return page >= m_plan.originalPageCount; }
+    PageNo originalPageCount() const { return m_plan.originalPageCount; }
+    PageNo appendedCount() const { return m_appended; }
 
 private:
     const PageFile& m_file;
@@ -104,6 +106,31 @@ Result<std::span<std::uint8_t>> mapRow(Workspace& ws, RowPointer at)
 
 Status markInMap(Workspace& ws, RowPointer at, PageNo page, bool isSet);
 
+std::size_t bitsPerBitmapPage(const Workspace& ws) { return (ws.format().pageSize - 4) * 8; }
+
+// Sets or clears `page` on the bitmap page (type 0x05) of a type-1 map that covers it.
+Status setBitmapPageBit(Workspace& ws, PageNo bitmapPage, PageNo page, bool isSet)
+{
+    auto bits = ws.edit(bitmapPage);
+    if (!bits.isOk())
+        return bits.status();
+    Page& b = **bits;
+    if (b[0] != static_cast<std::uint8_t>(PageType::UsageBitmap))
+        return Status::corrupt(ws.where(bitmapPage) + "is not a usage bitmap page");
+    const std::size_t bit = page % bitsPerBitmapPage(ws);
+    const auto mask = std::uint8_t(1u << (bit % 8));
+    b[4 + bit / 8] = isSet ? std::uint8_t(b[4 + bit / 8] | mask) : std::uint8_t(b[4 + bit / 8] & ~mask);
+    return Status::ok();
+}
+
+Page newBitmapPage(const Workspace& ws)
+{
+    Page bitmap(ws.format().pageSize, 0);
+    bitmap[0] = static_cast<std::uint8_t>(PageType::UsageBitmap);
+    bitmap[1] = 0x01;
+    return bitmap;
+}
+
 // A type-0 map whose pages lie too far apart for its bitmap becomes a type-1
 // map of the same row length: byte 0 = 1, then the numbers of bitmap pages
 // (type 0x05), the j-th covering pages j*B .. j*B+B-1, B = (page size-4)*8.
@@ -118,10 +145,7 @@ Status toReferenceMap(Workspace& ws, RowPointer at, std::span<std::uint8_t> map,
     for (PageNo p : pages) {
         const std::size_t slot = p / bitsPerPage;
         if (!bitmapPages.count(slot)) {
-            Page bitmap(ws.format().pageSize, 0);
-            bitmap[0] = static_cast<std::uint8_t>(PageType::UsageBitmap);
-            bitmap[1] = 0x01;
-            bitmapPages[slot] = ws.append(std::move(bitmap));
+            bitmapPages[slot] = ws.append(newBitmapPage(ws));
         }
     }
     std::fill(map.begin(), map.end(), 0);
@@ -130,9 +154,6 @@ Status toReferenceMap(Workspace& ws, RowPointer at, std::span<std::uint8_t> map,
         write::put32(map, 1 + 4 * slot, bitmapPage);
     for (PageNo p : pages)
         if (Status s = markInMap(ws, at, p, true); !s.isOk())
-            return s;
-    for (const auto& [slot, bitmapPage] : bitmapPages)
-        if (Status s = markInMap(ws, kPageMapRow, bitmapPage, false); !s.isOk() && s.code() != Status::Code::Unsupported)
             return s;
     return Status::ok();
 }
@@ -172,33 +193,188 @@ Status markInMap(Workspace& ws, RowPointer at, PageNo page, bool isSet)
             return isSet ? Status::unsupported(ws.where(at.page) + "usage map has no bitmap page for page " +
                                                std::to_string(page))
                          : Status::ok();
-        auto bits = ws.edit(bitmapPage);
-        if (!bits.isOk())
-            return bits.status();
-        Page& b = **bits;
-        if (b[0] != static_cast<std::uint8_t>(PageType::UsageBitmap))
-            return Status::corrupt(ws.where(bitmapPage) + "is not a usage bitmap page");
-        const std::size_t bit = page % bitsPerPage;
-        const auto mask = std::uint8_t(1u << (bit % 8));
-        b[4 + bit / 8] = isSet ? std::uint8_t(b[4 + bit / 8] | mask) : std::uint8_t(b[4 + bit / 8] & ~mask);
-        return Status::ok();
+        return setBitmapPageBit(ws, bitmapPage, page, isSet);
     }
     return Status::corrupt(ws.where(at.page) + "unknown usage map type " + std::to_string(map[0]));
 }
 
-// A new page at the end of the file, entered in the given maps and taken out
-// of the database's free-page map.
+// A new page at the end of the file, entered in the given maps. The database
+// page map learns of it when the store is complete (recordAppendedPages).
 Result<PageNo> appendPage(Workspace& ws, std::uint32_t owner, RowPointer owned, RowPointer free)
 {
     const PageNo page = ws.append(write::newDataPage(ws.format(), owner));
     for (RowPointer map : {owned, free})
         if (Status s = markInMap(ws, map, page, true); !s.isOk())
             return s;
-    // Page 1 only guides page reuse; a map that does not reach the page has nothing to clear.
-    auto pageMap = mapRow(ws, kPageMapRow);
-    if (pageMap.isOk() && (*pageMap)[0] == 0x00 && pageMap->size() >= 5)
-        write::setMapBit(*pageMap, page, false);
     return page;
+}
+
+// --- The database page map (page 1, row 0) --------------------------------
+// A set bit means free, and Access counts every page outside the map's range
+// as free too, so a page we append must end up inside the range with its bit
+// clear, or Access may hand it out again and overwrite what we stored there.
+
+// Whether a page the map did not cover so far is free once it is covered.
+// Pages already in the file may hold rows of a writer that never recorded
+// them; keeping those out of reuse costs space until a compaction, reusing
+// them would lose data. Pages past the end are free; the ones this store
+// appends are cleared one by one afterwards.
+bool isFreeOnceCovered(const Workspace& ws, PageNo page) { return page >= ws.originalPageCount(); }
+
+// The page map row (bytes and flags), checked to be on the data page Access keeps it on.
+Result<std::pair<std::span<std::uint8_t>, write::RowExtent>> pageMapRow(Workspace& ws)
+{
+    auto page = ws.edit(kPageMapRow.page);
+    if (!page.isOk())
+        return page.status();
+    if ((**page)[0] != static_cast<std::uint8_t>(PageType::Data))
+        return Status::corrupt(ws.where(kPageMapRow.page) + "the database page map is not on a data page");
+    auto extent = write::rowExtent(ws.format(), **page, kPageMapRow.row);
+    if (!extent.isOk())
+        return Status::corrupt(ws.where(kPageMapRow.page) + "database page map: " + extent.status().message());
+    if (extent->end == extent->start)
+        return Status::corrupt(ws.where(kPageMapRow.page) + "the database page map is empty");
+    return std::pair{std::span<std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start), *extent};
+}
+
+// The bitmap page of a type-1 page map for `slot`, added when the slot has
+// none (which counted every page of the slot as free).
+Result<PageNo> pageMapBitmap(Workspace& ws, std::size_t slot)
+{
+    auto row = pageMapRow(ws);
+    if (!row.isOk())
+        return row.status();
+    const std::span<std::uint8_t> map = row->first;
+    if (1 + 4 * slot + 4 > map.size())
+        return Status::unsupported(ws.where(kPageMapRow.page) + "the database page map cannot reach page " +
+                                   std::to_string(slot * bitsPerBitmapPage(ws)));
+    if (const PageNo existing = le32(map, 1 + 4 * slot); existing != 0)
+        return existing;
+    Page bitmap = newBitmapPage(ws);
+    const std::size_t bits = bitsPerBitmapPage(ws);
+    for (std::size_t k = 0; k < bits; ++k)
+        if (isFreeOnceCovered(ws, PageNo(slot * bits + k)))
+            bitmap[4 + k / 8] |= std::uint8_t(1u << (k % 8));
+    const PageNo number = ws.append(std::move(bitmap));
+    auto again = pageMapRow(ws);
+    if (!again.isOk())
+        return again.status();
+    write::put32(again->first, 1 + 4 * slot, number);
+    return number;
+}
+
+// A type-0 page map that does not reach `page` becomes type 1, keeping its row
+// length (as Jackcess converts maps): every bitmap page that covers a page in
+// use is written out, the rest stay absent, which means free.
+Status pageMapToReference(Workspace& ws, std::span<const std::uint8_t> inlineMap, PageNo page)
+{
+    const PageNo start = le32(inlineMap, 1);
+    const std::size_t count = (inlineMap.size() - 5) * 8;
+    const auto wasFree = [&](PageNo p) {
+        if (p < start || p - start >= count)
+            return isFreeOnceCovered(ws, p);
+        return (inlineMap[5 + (p - start) / 8] & (1u << ((p - start) % 8))) != 0;
+    };
+    const std::size_t bits = bitsPerBitmapPage(ws);
+    const std::size_t slots = (inlineMap.size() - 1) / 4;
+    const PageNo last = std::max<PageNo>(PageNo(start + count), ws.originalPageCount());
+    std::map<std::size_t, Page> bitmaps;
+    for (PageNo p = 0; p < last; ++p) {
+        if (wasFree(p) || bitmaps.count(p / bits))
+            continue;
+        Page bitmap = newBitmapPage(ws);
+        const PageNo first = PageNo(p / bits * bits);
+        for (std::size_t k = 0; k < bits; ++k)
+            if (wasFree(PageNo(first + k)))
+                bitmap[4 + k / 8] |= std::uint8_t(1u << (k % 8));
+        bitmaps.emplace(p / bits, std::move(bitmap));
+    }
+    if (page / bits >= slots || (!bitmaps.empty() && bitmaps.rbegin()->first >= slots))
+        return Status::unsupported(ws.where(kPageMapRow.page) + "the database page map cannot reach page " +
+                                   std::to_string(page));
+    Buffer reference(inlineMap.size(), 0);
+    reference[0] = 0x01;
+    for (auto& [slot, bitmap] : bitmaps)
+        write::put32(reference, 1 + 4 * slot, ws.append(std::move(bitmap)));
+    auto row = pageMapRow(ws);
+    if (!row.isOk())
+        return row.status();
+    std::copy(reference.begin(), reference.end(), row->first.begin());
+    return Status::ok();
+}
+
+// A type-0 page map grown (or moved down) to cover `page`; false when page 1
+// has no room for the longer row.
+Result<bool> widenPageMap(Workspace& ws, std::span<const std::uint8_t> inlineMap, std::uint16_t flags, PageNo page)
+{
+    const PageNo start = le32(inlineMap, 1);
+    const std::size_t count = (inlineMap.size() - 5) * 8;
+    const PageNo newStart = std::min(start, page);
+    const std::uint64_t end = std::max<std::uint64_t>(std::uint64_t(start) + count, std::uint64_t(page) + 1);
+    const std::size_t needed = std::size_t((end - newStart + 7) / 8);
+    // Grown in steps of 64 pages so that appending page after page does not
+    // re-lay page 1 every time.
+    for (const std::size_t bytes : {(needed + 7) / 8 * 8, needed}) {
+        Buffer wider = write::newUsageMap(newStart, bytes);
+        for (std::size_t k = 0; k < bytes * 8; ++k) {
+            const PageNo p = PageNo(newStart + k);
+            const bool isFree = p >= start && p - start < count
+                                    ? (inlineMap[5 + (p - start) / 8] & (1u << ((p - start) % 8))) != 0
+                                    : isFreeOnceCovered(ws, p);
+            write::setMapBit(wider, p, isFree);
+        }
+        write::setMapBit(wider, page, false);
+        auto holder = ws.edit(kPageMapRow.page);
+        if (!holder.isOk())
+            return holder.status();
+        auto fitted = write::replaceRow(ws.format(), **holder, kPageMapRow.row, wider, flags);
+        if (!fitted.isOk())
+            return Status::corrupt(ws.where(kPageMapRow.page) + fitted.status().message());
+        if (*fitted)
+            return true;
+    }
+    return false;
+}
+
+// Marks `page` as in use (not free) in the database page map, widening or
+// converting the map when its range does not reach the page.
+Status recordInUse(Workspace& ws, PageNo page)
+{
+    auto row = pageMapRow(ws);
+    if (!row.isOk())
+        return row.status();
+    const std::span<std::uint8_t> map = row->first;
+    if (map[0] == 0x01) {
+        auto bitmapPage = pageMapBitmap(ws, page / bitsPerBitmapPage(ws));
+        if (!bitmapPage.isOk())
+            return bitmapPage.status();
+        return setBitmapPageBit(ws, *bitmapPage, page, false);
+    }
+    if (map[0] != 0x00)
+        return Status::corrupt(ws.where(kPageMapRow.page) + "unknown usage map type " + std::to_string(map[0]));
+    if (map.size() < 5)
+        return Status::corrupt(ws.where(kPageMapRow.page) + "the database page map is too short");
+    if (write::setMapBit(map, page, false))
+        return Status::ok();
+    const Buffer inlineMap(map.begin(), map.end()); // the row moves when page 1 is re-laid
+    auto widened = widenPageMap(ws, inlineMap, row->second.flags, page);
+    if (!widened.isOk())
+        return widened.status();
+    if (*widened)
+        return Status::ok();
+    if (Status s = pageMapToReference(ws, inlineMap, page); !s.isOk())
+        return s;
+    return recordInUse(ws, page);
+}
+
+// Every page this store appended, including bitmap pages the map itself
+// needed on the way, marked as in use.
+Status recordAppendedPages(Workspace& ws)
+{
+    for (PageNo i = 0; i < ws.appendedCount(); ++i)
+        if (Status s = recordInUse(ws, ws.originalPageCount() + i); !s.isOk())
+            return s;
+    return Status::ok();
 }
 
 // The pages a map lists, as this store has left it.
@@ -414,6 +590,13 @@ Result<Buffer> buildImage(Workspace& ws, const write::RowParts& oldParts, const 
     return Status::invalidArgument(ws.where(0) + "the row would be larger than a page holds");
 }
 
+Result<PagePlan> finish(Workspace& ws)
+{
+    if (Status s = recordAppendedPages(ws); !s.isOk())
+        return s;
+    return ws.takePlan();
+}
+
 Buffer pointerTo(PageNo page, unsigned row)
 {
     Buffer pointer(4);
@@ -471,7 +654,7 @@ Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId
     if (!fitted.isOk())
         return Status::corrupt(ws.where(current->page) + fitted.status().message());
     if (*fitted)
-        return ws.takePlan();
+        return finish(ws);
 
     // Elsewhere: a new overflow target, and the home row points to it.
     auto target = pageWithRoom(ws, image->size(), {row.page, current->page});
@@ -496,7 +679,7 @@ Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId
         const std::size_t entry = f.rowCountOffset + 2 + 2 * std::size_t(current->row);
         write::put16(**old, entry, (le16(**old, entry) & kRowOffsetMask) | kRowDeleted);
     }
-    return ws.takePlan();
+    return finish(ws);
 }
 
 } // namespace jet

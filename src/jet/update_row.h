@@ -15,7 +15,9 @@
 //
 // New pages are entered in the table's (or the memo column's) owned and
 // free-space maps, and cleared from the database page map (page 1, row 0,
-// where a set bit means free). Long values get fresh LVAL rows; the old ones
+// where a set bit means free and so does lying outside the map's range): a
+// map that does not reach a new page grows on page 1, or becomes a reference
+// map when page 1 has no room. Long values get fresh LVAL rows; the old ones
 // are left unreferenced, which readers ignore.
 
 #include "jet/database.h"
@@ -40,7 +42,8 @@ struct PagePlan
 // Refuses with NotFound for an unknown column or a row that is not a live row
 // of the table, InvalidArgument for a column that is part of an index, not
 // text or memo, or a value too long for it; Unsupported when a usage map
-// cannot take a new page.
+// (the table's or the database page map) cannot take a new page; Corrupt
+// when page 1 holds no page map to record a new page in.
 Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId row,
                                 const std::vector<std::pair<std::string, std::string>>& texts, CodePage& codePage);
 
