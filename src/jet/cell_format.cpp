@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace jet {
 
@@ -76,9 +77,11 @@ std::string formatNumeric(Bytes b, unsigned scale)
     if (digits.size() <= scale)
         digits.insert(0, scale + 1 - digits.size(), '0');
     if (scale > 0)
-        digits.insert(digits.size() - scale, ".");
+        digits.insert(digits.size() - scale, 1, '.');
     const bool isNegative = (u8(b, 0) & 0x80) != 0 && digits.find_first_not_of("0.") != std::string::npos;
-    return isNegative ? "-" + digits : digits;
+    if (isNegative)
+        digits.insert(digits.begin(), '-');
+    return digits;
 }
 
 std::string formatGuid(Bytes b)
@@ -119,16 +122,57 @@ std::size_t fixedSize(std::uint8_t type)
 
 namespace {
 
-// Plain decimal across the range people type numbers in, exponent form
-// outside it (as JavaScript prints numbers), both the shortest exact text.
+// JavaScript's Number-to-string rule, which mdb-reader's output follows:
+// the shortest digits that read back to the same value, written plain for
+// magnitudes from 1e-6 up to (not including) 1e21 and as d.ddde+x / d.ddde-x
+// outside.
+// (std::to_chars picks fixed or scientific by length instead, which prints
+// some values from 1e21 up as long digit runs and pads exponents to "e-08".)
 template <typename T> std::string shortestText(T value)
 {
-    char buf[512];
-    const T magnitude = value < 0 ? -value : value;
-    const bool plain = magnitude == 0 || (magnitude >= T(1e-7) && magnitude < T(1e21));
-    const auto r = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
-                         : std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
+    if (value == 0 || !std::isfinite(value)) {
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, value);
+        return std::string(buf, r.ptr);
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string_view sci(buf, std::size_t(r.ptr - buf));
+    const std::size_t e = sci.find('e');
+    const bool isNegative = sci[0] == '-';
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+    int exponent = 0;
+    const char* expBegin = sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0);
+    std::from_chars(expBegin, sci.data() + sci.size(), exponent);
+
+    const int k = int(digits.size());
+    const int n = exponent + 1; // digits before the decimal point
+    std::string out(isNegative ? 1 : 0, '-');
+    if (k <= n && n <= 21) {
+        out += digits;
+        out.append(std::size_t(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out.append(digits, 0, std::size_t(n));
+        out.push_back('.');
+        out.append(digits, std::size_t(n));
+    } else if (-6 < n && n <= 0) {
+        out.append("0.");
+        out.append(std::size_t(-n), '0');
+        out += digits;
+    } else {
+        out.push_back(digits[0]);
+        if (k > 1) {
+            out.push_back('.');
+            out.append(digits, 1);
+        }
+        out.push_back('e');
+        out.push_back(n - 1 < 0 ? '-' : '+');
+        out += std::to_string(n - 1 < 0 ? 1 - n : n - 1);
+    }
+    return out;
 }
 
 } // namespace
@@ -180,7 +224,7 @@ Status CellFormatter::text(const ColumnDef& column, Bytes row, const FieldRef& f
     isNull = field.isNull;
     const auto type = static_cast<ColumnType>(column.type);
     if (type == ColumnType::Boolean) {
-        out = field.isTrue ? "1" : "0";
+        out.assign(1, field.isTrue ? '1' : '0');
         return Status::ok();
     }
     if (field.isNull)
@@ -203,7 +247,7 @@ Status CellFormatter::format(const ColumnDef& column, Bytes row, const FieldRef&
     out.bytes.clear();
     const auto type = static_cast<ColumnType>(column.type);
     if (type == ColumnType::Boolean) {
-        out.text = field.isTrue ? "1" : "0";
+        out.text.assign(1, field.isTrue ? '1' : '0');
         return Status::ok();
     }
     if (field.isNull)

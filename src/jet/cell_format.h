@@ -4,8 +4,9 @@
 //   text, memo      UTF-8 (Jet3 through the caller's code page)
 //   whole numbers   plain decimal; currency with 4 fraction digits ("18.0000")
 //   single, double  shortest text that reads back to the same value: plain
-//                   decimal from 1e-7 to 1e21 ("0.1", "15000000000"), exponent
-//                   form outside that ("1e+300"), as JavaScript prints numbers
+//                   decimal for magnitudes from 1e-6 up to (not including)
+//                   1e21 ("0.1", "0.000001", "15000000000"), exponent form
+//                   outside that ("1e-7", "1e+300"), as JavaScript prints numbers
 //   numeric         decimal with `scale` fraction digits
 //   boolean         "1" / "0"
 //   date/time       "YYYY-MM-DD HH:MM:SS" (proleptic Gregorian, to the nearest second)

@@ -229,7 +229,7 @@ inline ::testing::AssertionResult sameRows(const std::vector<std::vector<Value>>
     auto show = [](const std::vector<Value>& row) {
         std::string s;
         for (const Value& v : row)
-            s += (v ? "\"" + v->substr(0, 80) + (v->size() > 80 ? "...\"" : "\"") : std::string("NULL")) + " ";
+            s += v ? std::string("\"").append(v->substr(0, 80)).append(v->size() > 80 ? "...\" " : "\" ") : "NULL ";
         return s;
     };
     for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)

@@ -128,8 +128,9 @@ TEST(Builder, HundredThousandRowsSpanManyPagesAndAllReadBack)
                       {"start", ColumnType::Long, 0}},
                      {}};
     for (int i = 0; i < 100000; ++i)
-        t.rows.push_back({"Lesson" + std::to_string(i / 1000) + "基本课文", "k" + std::to_string(i),
-                          "日本語の文 " + std::to_string(i), "中文句子", std::to_string(i)});
+        t.rows.push_back({std::string("Lesson").append(std::to_string(i / 1000)) + "基本课文",
+                          std::string("k").append(std::to_string(i)),
+                          std::string("日本語の文 ").append(std::to_string(i)), "中文句子", std::to_string(i)});
     ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
     EXPECT_GT(fs::file_size(path), 100000u * 40);
 

@@ -35,7 +35,7 @@ std::string initialValue(int row) { return "初始" + std::to_string(row); }
 // rows grow, shrink, move to other pages and onto new ones.
 std::string storedValue(long i)
 {
-    std::string v = "g" + std::to_string(i) + "-";
+    std::string v = std::string("g").append(std::to_string(i)) + "-";
     for (long k = 0; k < (i * 37) % 240; ++k)
         v += "漢";
     return v;
@@ -50,7 +50,7 @@ std::string buildPractice(const TempDir& dir)
                       {"shuru", ColumnType::Text, 255}},
                      {}};
     for (int r = 0; r < kRows; ++r)
-        t.rows.push_back({"q" + std::to_string(r), std::string(120, 't'), "您未做此题", initialValue(r)});
+        t.rows.push_back({std::string("q").append(std::to_string(r)), std::string(120, 't'), "您未做此题", initialValue(r)});
     const std::string path = dir.file("lianxi.bmp");
     EXPECT_TRUE(jet::buildDatabase(path, {t}).isOk());
     return path;

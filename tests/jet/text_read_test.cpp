@@ -122,15 +122,52 @@ TEST(TextRead, DatesPrintAsCalendarTimes)
     }
 }
 
+// Shortest exact digits, placed as JavaScript (and so mdb-reader) prints
+// numbers: plain from 1e-6 up to below 1e21, exponent form outside.
 TEST(TextRead, NumbersPrintShortestAndPlain)
 {
-    EXPECT_EQ(jet::formatDouble(0.1), "0.1");
-    EXPECT_EQ(jet::formatDouble(-2.5), "-2.5");
-    EXPECT_EQ(jet::formatDouble(15000000000.0), "15000000000");
-    EXPECT_EQ(jet::formatDouble(0.0), "0");
-    EXPECT_EQ(jet::formatDouble(1e300), "1e+300");
-    EXPECT_EQ(jet::formatSingle(0.15f), "0.15");
-    EXPECT_EQ(jet::formatSingle(16.8f), "16.8");
+    struct DoubleCase
+    {
+        double value;
+        const char* text;
+    };
+    const DoubleCase doubles[] = {
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {15000000000.0, "15000000000"},
+        {0.0, "0"},
+        {123456789.125, "123456789.125"},
+        {1e20, "100000000000000000000"},
+        {123456789012345680000.0, "123456789012345680000"}, // digits past the shortest ones are zeros
+        {1e21, "1e+21"},
+        {1.2345678901234567e21, "1.2345678901234568e+21"}, // as long as its plain form: still exponent
+        {1e300, "1e+300"},
+        {-1e300, "-1e+300"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {0.000001, "0.000001"},
+        {-0.0000015, "-0.0000015"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {1.2345e-8, "1.2345e-8"}, // no zero-padded exponent
+        {5e-324, "5e-324"},
+    };
+    for (const DoubleCase& c : doubles) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(jet::formatDouble(c.value), c.text);
+    }
+
+    struct SingleCase
+    {
+        float value;
+        const char* text;
+    };
+    const SingleCase singles[] = {
+        {0.15f, "0.15"}, {16.8f, "16.8"}, {1e30f, "1e+30"}, {3.4028235e38f, "3.4028235e+38"}, {1.5e-7f, "1.5e-7"},
+    };
+    for (const SingleCase& c : singles) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(jet::formatSingle(c.value), c.text);
+    }
 }
 
 } // namespace

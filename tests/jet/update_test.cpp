@@ -57,7 +57,7 @@ jet::TableSpec tightTable()
                       {"note", ColumnType::Memo, 0}},
                      {}};
     for (int i = 0; i < 39; ++i)
-        t.rows.push_back({"q" + std::to_string(i), repeat("x", 185), "", "", std::nullopt});
+        t.rows.push_back({std::string("q").append(std::to_string(i)), repeat("x", 185), "", "", std::nullopt});
     return t;
 }
 
