@@ -1,6 +1,9 @@
 #include "image_button.h"
 
+#include "platform/sound_effects.h"
+
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace platform {
@@ -17,6 +20,12 @@ void ImageButton::setImages(const QPixmap& normal, const QPixmap& hover, const Q
     m_hover = hover.isNull() ? normal : hover;
     m_pressed = pressed.isNull() ? m_hover : pressed;
     update();
+}
+
+void ImageButton::setPressSound(SoundEffects* effects, const QString& wavPath)
+{
+    m_pressEffects = effects;
+    m_pressSound = wavPath;
 }
 
 void ImageButton::paintEvent(QPaintEvent*)
@@ -45,6 +54,13 @@ void ImageButton::leaveEvent(QEvent* event)
     m_isHovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void ImageButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pressEffects != nullptr && !m_pressSound.isEmpty())
+        m_pressEffects->play(m_pressSound);
+    QAbstractButton::mousePressEvent(event);
 }
 
 } // namespace platform

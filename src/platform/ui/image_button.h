@@ -5,8 +5,12 @@
 
 namespace platform {
 
+class SoundEffects;
+
 // An image button: a picture for each of normal, hover and pressed, drawn at the
-// button's size. Emits clicked() like any button.
+// button's size. Emits clicked() like any button. It may carry a short sound of
+// its own, which it plays on every left-button press; a disabled button gets no
+// mouse events and so stays silent.
 class ImageButton : public QAbstractButton
 {
     Q_OBJECT
@@ -14,17 +18,22 @@ public:
     explicit ImageButton(QWidget* parent = nullptr);
 
     void setImages(const QPixmap& normal, const QPixmap& hover = {}, const QPixmap& pressed = {});
+    // effects must outlive the button; null or an empty path removes the sound.
+    void setPressSound(SoundEffects* effects, const QString& wavPath);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QPixmap m_normal;
     QPixmap m_hover;
     QPixmap m_pressed;
     bool m_isHovered = false;
+    SoundEffects* m_pressEffects = nullptr;
+    QString m_pressSound;
 };
 
 } // namespace platform
