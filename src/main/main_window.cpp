@@ -93,6 +93,9 @@ void MainWindow::buildFrame()
     课程选择按钮 = makeButton(主容器, "课程选择按钮", {8, 92, 100, 28}, "button_course", "选择课程");
     Tallowby按钮 =
         makeButton(主容器, "Tallowby按钮", {744, 92, 126, 28}, "button_tallowby", "切换到 Tallowby");
+    // The frame's buttons carry their own click, which they play when pressed.
+    for (platform::ImageButton* button : {最小化按钮, 退出软件按钮, 课程选择按钮, Tallowby按钮})
+        button->setPressSound(m_services.effects, m_services.dir.path("\\效果\\click.wav"));
     课程选择按钮->setText("课程选择");
     Tallowby按钮->setText("Tallowby");
     for (platform::ImageButton* button : {课程选择按钮, Tallowby按钮}) {
@@ -145,6 +148,14 @@ void MainWindow::buildPages()
     swf播放器 = new platform::Browser(m_services.runtimeDir, 本课知识容器);
     swf播放器->setObjectName("swf播放器");
     swf播放器->setGeometry(5, 7, 683, 510);
+
+    // The window's never-shown panel of the pages' non-visual controls.
+    图片框1 = new platform::PictureBox(this);
+    图片框1->setObjectName("图片框1");
+    图片框1->setGeometry(920, 256, 560, 360);
+    图片框1->hide();
+    if (auto* sentenceGroup = 句子跟读容器->findChild<QWidget*>("分组框1", Qt::FindDirectChildrenOnly))
+        sentenceGroup->setParent(图片框1);
 }
 
 void MainWindow::buildNavigationBar()

@@ -85,6 +85,7 @@ private:
     platform::PictureBox* 入门基础容器 = nullptr;
     platform::PictureBox* 本课知识容器 = nullptr;
     platform::Browser* swf播放器 = nullptr;
+    platform::PictureBox* 图片框1 = nullptr;
     StudyListPage* 单词强化显示框 = nullptr;
     SentenceFollowPage* 句子跟读容器 = nullptr;
     QuizPage* 练习容器 = nullptr;

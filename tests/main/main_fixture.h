@@ -46,7 +46,8 @@ protected:
         return platform::SettingsFile(settingsPath()).read(section, key, "<missing>");
     }
 
-    // Two lessons' basic texts and words, interleaved in table order.
+    // Two lessons' basic texts and words, interleaved in table order, and the
+    // course list of both.
     void writeLessonDatabase()
     {
         jet::TableSpec study{"study", {}, {}};
@@ -62,7 +63,11 @@ protected:
         };
         for (const auto& r : rows)
             study.rows.push_back({r[0], r[1], r[2], r[3], r[4], r[5], "0", "0"});
-        const jet::Status status = jet::buildDatabase(path("\\pic\\lianxi\\dc.bmp").toStdString(), {study});
+        jet::TableSpec kecheng{
+            "kecheng", {{"kecheng", jet::ColumnType::Text, 100}, {"kb", jet::ColumnType::Text, 50}}, {}};
+        kecheng.rows = {{"Lesson1  家庭问候", "Lesson1"}, {"Lesson3  在饭店", "Lesson3"}};
+        const jet::Status status =
+            jet::buildDatabase(path("\\pic\\lianxi\\dc.bmp").toStdString(), {study, kecheng});
         ASSERT_TRUE(status.isOk()) << status.toString();
     }
 

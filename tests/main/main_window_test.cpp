@@ -7,13 +7,35 @@
 #include "platform/ui/picture_box.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
+
+// Runs `onHide` when the watched widget is hidden.
+class OnHide : public QObject
+{
+public:
+    OnHide(QObject* parent, std::function<void()> onHide) : QObject(parent), m_onHide(std::move(onHide)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && m_onHide)
+            std::exchange(m_onHide, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
 
 const char* const kContainers[] = {"单词强化容器", "课文学习容器", "入门基础容器", "本课知识容器"};
 
@@ -75,6 +97,14 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFileShowsDefaultLessonAndWritesN
     EXPECT_EQ(state.LessonIndex, "Lesson1");
     EXPECT_EQ(state.RepeatCount, 1);
     EXPECT_EQ(state.RedoWrongOnly, 0);
+    EXPECT_EQ(state.PlayMode, 0);
+    EXPECT_EQ(state.CurrentSoundName, "");
+    EXPECT_EQ(state.RecallMode, "");
+    EXPECT_EQ(state.QuizModeCode, "");
+    EXPECT_EQ(state.FlashPagePath, "");
+    EXPECT_EQ(state.QuizSetId, "");
+    EXPECT_EQ(state.QuestionCount, 0);
+    EXPECT_EQ(state.QuestionIndex, 0);
     EXPECT_FALSE(QFile::exists(settingsPath()));
     EXPECT_TRUE(QDir(root() + "/setting").isEmpty());
     EXPECT_EQ(effects.played, QStringList{shutter()});
@@ -332,6 +362,178 @@ TEST_F(MainWindowTest, ChoosingABarItemNavigates)
     EXPECT_EQ(bar->selectedItem(), 2);
 }
 
+TEST_F(MainWindowTest, FormPlacesTheFrameThePagesAndTheHiddenPanel)
+{
+    struct Case
+    {
+        const char* name;
+        const char* kind;
+        const char* parent;
+        QRect geometry;
+        int isHidden; // -1: the navigation decides
+    };
+    const Case cases[] = {
+        {"主容器", "platform::PictureBox", "MainWindow", {}, 0}, // placed by the centring
+        {"主菜单", "platform::NavigationBar", "主容器", {8, 127, 164, 520}, 0},
+        {"最小化按钮", "platform::ImageButton", "主容器", {816, 9, 26, 18}, 0},
+        {"退出软件按钮", "platform::ImageButton", "主容器", {848, 9, 26, 18}, 0},
+        {"课程选择按钮", "platform::ImageButton", "主容器", {8, 92, 100, 28}, 0},
+        {"Tallowby按钮", "platform::ImageButton", "主容器", {744, 92, 126, 28}, 0},
+        {"课程显示标签", "platform::ClickLabel", "主容器", {336, 98, 304, 16}, 0},
+        {"单词强化容器", "platform::PictureBox", "主容器", {179, 123, 696, 525}, -1},
+        {"课文学习容器", "platform::PictureBox", "主容器", {179, 123, 696, 525}, -1},
+        {"入门基础容器", "platform::PictureBox", "主容器", {179, 123, 696, 525}, -1},
+        {"本课知识容器", "platform::PictureBox", "主容器", {179, 123, 696, 525}, -1},
+        {"单词强化显示框", "StudyListPage", "单词强化容器", {0, 0, 696, 525}, -1},
+        {"句子跟读容器", "SentenceFollowPage", "单词强化容器", {0, 0, 696, 525}, -1},
+        {"练习容器", "QuizPage", "课文学习容器", {0, 0, 696, 525}, -1},
+        {"swf播放器", "platform::Browser", "本课知识容器", {5, 7, 683, 510}, 0},
+        {"图片框1", "platform::PictureBox", "MainWindow", {920, 256, 560, 360}, 1},
+        {"分组框1", "QGroupBox", "图片框1", {}, 1},
+    };
+    createWindow();
+    EXPECT_EQ(window->windowTitle(), "Corvanta");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QWidget* widget = control(c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(widget->inherits(c.kind)) << widget->metaObject()->className();
+        ASSERT_NE(widget->parentWidget(), nullptr);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromUtf8(c.parent));
+        if (!c.geometry.isNull()) {
+            EXPECT_EQ(widget->geometry(), c.geometry);
+        }
+        if (c.isHidden >= 0) {
+            EXPECT_EQ(widget->isHidden(), c.isHidden == 1);
+        }
+    }
+    // Nothing of the hidden panel is ever seen, also once the window is.
+    window->show();
+    EXPECT_FALSE(isShown("图片框1"));
+    EXPECT_FALSE(isShown("逐句跟读顺序列表框"));
+    const auto* advanceTimer = control<QTimer>("逐句跟读自动下一题时钟");
+    ASSERT_NE(advanceTimer, nullptr);
+    EXPECT_EQ(advanceTimer->parent(), control("分组框1"));
+
+    const auto* title = control<QLabel>("课程显示标签");
+    EXPECT_EQ(title->font().families().value(0), "新宋体");
+}
+
+TEST_F(MainWindowTest, StartReadsEachLessonKeyWithItsOwnDefault)
+{
+    struct Case
+    {
+        QString storedName, storedIndex; // empty: not in the file
+        QString lessonName, lessonIndex;
+        QStringList basicText;
+    };
+    const QStringList lesson1 = {"はじめまして。", "どうぞよろしく。"};
+    const QStringList lesson3 = {"いただきます。", "ごちそうさま。", "おやすみなさい。"};
+    const Case cases[] = {
+        {"", "", "Lesson1  家庭问候", "Lesson1", lesson1},
+        {"", "Lesson3", "Lesson1  家庭问候", "Lesson3", lesson3},
+        {"Lesson3  在饭店", "", "Lesson3  在饭店", "Lesson1", lesson1},
+        {"Lesson3  在饭店", "Lesson3", "Lesson3  在饭店", "Lesson3", lesson3},
+    };
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.storedName + "|" + c.storedIndex).toStdString());
+        QFile::remove(settingsPath());
+        if (!c.storedName.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程名称", c.storedName));
+        }
+        if (!c.storedIndex.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程索引", c.storedIndex));
+        }
+        state = ProgramState();
+        createWindow();
+        EXPECT_EQ(state.LessonName, c.lessonName);
+        EXPECT_EQ(state.LessonIndex, c.lessonIndex);
+        EXPECT_EQ(control<QLabel>("课程显示标签")->text(), c.lessonName);
+        EXPECT_EQ(column0("全文强化列表显示框"), c.basicText);
+    }
+}
+
+TEST_F(MainWindowTest, CourseDialogOkRefreshesTheWindowWhileOpenAndCancelLeavesItAlone)
+{
+    struct Case
+    {
+        const char* button;
+        QString title;
+        QStringList basicText;
+        qsizetype shuttersWhileOpen;
+    };
+    const Case cases[] = {
+        {"确定按钮", "Lesson3  在饭店", {"いただきます。", "ごちそうさま。", "おやすみなさい。"}, 1},
+        {"取消按钮", "Lesson1  家庭问候", {"はじめまして。", "どうぞよろしく。"}, 0},
+        {"退出软件按钮", "Lesson1  家庭问候", {"はじめまして。", "どうぞよろしく。"}, 0},
+    };
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    QDir(root()).mkpath("setting");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QFile::remove(settingsPath());
+        createWindow().show();
+        window->Navigate(2, 1);
+        const qsizetype shuttersBefore = effects.played.count(shutter());
+
+        // What the main window shows at the moment the dialog goes away.
+        QString titleWhileOpen;
+        QStringList textWhileOpen;
+        qsizetype shuttersWhileOpen = -1;
+        bool hasRun = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->parentWidget(), window.get());
+            auto* list = dialog->findChild<platform::ListView*>("课程列表框");
+            ASSERT_NE(list, nullptr);
+            list->setCurrentItem(list->topLevelItem(1));
+            auto* spy = new OnHide(dialog, [&] {
+                titleWhileOpen = control<QLabel>("课程显示标签")->text();
+                textWhileOpen = column0("全文强化列表显示框");
+                shuttersWhileOpen = effects.played.count(shutter()) - shuttersBefore;
+            });
+            dialog->installEventFilter(spy);
+            hasRun = true;
+            dialog->findChild<QAbstractButton*>(QString::fromUtf8(c.button))->click();
+        });
+        QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
+
+        ASSERT_TRUE(hasRun);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(titleWhileOpen, c.title);
+        EXPECT_EQ(textWhileOpen, c.basicText);
+        EXPECT_EQ(shuttersWhileOpen, c.shuttersWhileOpen);
+        EXPECT_EQ(effects.played.count(shutter()) - shuttersBefore, c.shuttersWhileOpen);
+        EXPECT_EQ(state.LessonName, c.title);
+        if (c.shuttersWhileOpen > 0) {
+            EXPECT_EQ(shownContainers(), QStringList{"单词强化容器"});
+        } else {
+            EXPECT_EQ(shownContainers(), QStringList{"本课知识容器"});
+            EXPECT_FALSE(QFile::exists(settingsPath()));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FrameButtonsPlayTheirClickWhenPressed)
+{
+    createWindow().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const char* name : {"最小化按钮", "退出软件按钮", "课程选择按钮", "Tallowby按钮"}) {
+        SCOPED_TRACE(name);
+        effects.played.clear();
+        QWidget* button = control(name);
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_EQ(effects.played, QStringList{path("\\效果\\click.wav")});
+        // Released off the button: the press alone is what sounds, and nothing runs.
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-10, -10));
+        EXPECT_EQ(effects.played.size(), 1);
+    }
+    EXPECT_TRUE(endCodes.isEmpty());
+    EXPECT_TRUE(shell.started.isEmpty());
+}
+
 TEST_F(MainWindowTest, HandOverStartsTheCompanionOfTheProgramDirectoryAndEndsWhateverTheShellSays)
 {
     for (const bool isStarted : {true, false}) {
@@ -375,7 +577,7 @@ TEST_F(MainWindowTest, MinimiseKeepsPageListsAndPlayback)
     ASSERT_EQ(words, QStringList{"家族"});
     player.open(path("\\music\\Lesson1\\w0101.mp3"));
     player.play();
-    const qsizetype shutters = effects.played.size();
+    const qsizetype shutters = effects.played.count(shutter());
 
     QTest::mouseClick(control("最小化按钮"), Qt::LeftButton);
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
@@ -386,7 +588,7 @@ TEST_F(MainWindowTest, MinimiseKeepsPageListsAndPlayback)
     EXPECT_EQ(column0("单词强化列表显示框"), words);
     EXPECT_EQ(state.RecallMode, "中文回想");
     EXPECT_EQ(player.state(), platform::MediaPlayer::Playing);
-    EXPECT_EQ(effects.played.size(), shutters);
+    EXPECT_EQ(effects.played.count(shutter()), shutters);
 }
 
 } // namespace
