@@ -171,6 +171,7 @@ TEST_F(MainWindowTest, EveryItemResetsTheWindowAndShowsItsOwnPage)
         QStringList shownInside;
         QStringList hiddenInside;
         QString recallMode;
+        QString playedOnArrival = {}; // only the sentence page plays at once
     };
     const QStringList studyList = {"单词强化显示框", "单词强化列表显示框"};
     const Case cases[] = {
@@ -181,7 +182,13 @@ TEST_F(MainWindowTest, EveryItemResetsTheWindowAndShowsItsOwnPage)
          {"单词强化显示框", "全文学习选项框", "全文强化列表显示框"},
          {"单词强化列表显示框", "句子跟读容器"},
          ""},
-        {0, 1, "单词强化容器", {"句子跟读容器", "逐句跟读声音播放按钮"}, {"单词强化显示框"}, ""},
+        {0,
+         1,
+         "单词强化容器",
+         {"句子跟读容器", "逐句跟读声音播放按钮"},
+         {"单词强化显示框"},
+         "",
+         "\\music\\Lesson1\\k0101.mp3"},
         {0,
          2,
          "单词强化容器",
@@ -220,6 +227,7 @@ TEST_F(MainWindowTest, EveryItemResetsTheWindowAndShowsItsOwnPage)
         player.play();
         const qsizetype shuttersBefore = effects.played.size();
         const int stopsBefore = player.stopCount;
+        const qsizetype playsBefore = player.played.size();
 
         window->Navigate(c.group, c.item);
 
@@ -227,6 +235,8 @@ TEST_F(MainWindowTest, EveryItemResetsTheWindowAndShowsItsOwnPage)
         EXPECT_EQ(effects.played.last(), shutter());
         EXPECT_GT(player.stopCount, stopsBefore);
         EXPECT_EQ(state.PlayMode, 0);
+        EXPECT_EQ(player.played.mid(playsBefore),
+                  c.playedOnArrival.isEmpty() ? QStringList() : QStringList{path(c.playedOnArrival)});
         EXPECT_EQ(shownContainers(), QStringList{QString::fromUtf8(c.container)});
         for (const QString& name : c.shownInside)
             EXPECT_TRUE(isShown(name.toUtf8())) << name.toStdString() << " hidden";
