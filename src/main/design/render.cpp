@@ -3,16 +3,25 @@
 //   design_render <source dir> <output dir> <svg path relative to source dir>...
 // "button_*" sources also give "_hover" (lighter) and "_pressed" (darker) faces;
 // "nav/*" icons also give an "@2x" picture for high-density screens.
+// The pictures are stored in the form the programs decode fastest at start-up:
+// an opaque picture without an alpha channel (nothing to check or premultiply),
+// as an exact palette when it has few colours (a quarter of the bytes to
+// inflate), and with light compression (inflating dense data is quicker).
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
 
 #include <cstdio>
 
 namespace {
+
+// zlib's fastest level on the writer's 0-100 scale.
+constexpr int kLightCompression = 12;
 
 QImage render(QSvgRenderer& renderer, double scale)
 {
@@ -33,10 +42,58 @@ QImage tinted(const QImage& image, const QColor& tint, double strength)
     return result;
 }
 
+// The picture as an opaque palette image, or a null image when it has more
+// colours than a palette holds.
+QImage exactPalette(const QImage& opaque)
+{
+    QImage indexed(opaque.size(), QImage::Format_Indexed8);
+    QHash<QRgb, int> indexOf;
+    QList<QRgb> colours;
+    for (int y = 0; y < opaque.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
+        uchar* indices = indexed.scanLine(y);
+        for (int x = 0; x < opaque.width(); ++x) {
+            auto found = indexOf.constFind(pixels[x]);
+            if (found == indexOf.constEnd()) {
+                if (colours.size() == 256)
+                    return {};
+                found = indexOf.insert(pixels[x], int(colours.size()));
+                colours.append(pixels[x]);
+            }
+            indices[x] = uchar(*found);
+        }
+    }
+    indexed.setColorTable(colours);
+    return indexed;
+}
+
+bool isOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(pixels[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+// The same pixels in the form that decodes fastest.
+QImage storedForm(const QImage& image)
+{
+    if (!isOpaque(image))
+        return image;
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    const QImage palette = exactPalette(opaque);
+    return palette.isNull() ? opaque : palette;
+}
+
 bool save(const QImage& image, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
-    if (image.save(path, "PNG"))
+    QImageWriter writer(path, "PNG");
+    writer.setCompression(kLightCompression);
+    if (writer.write(storedForm(image)))
         return true;
     std::fprintf(stderr, "design_render: cannot write %s\n", qPrintable(path));
     return false;
