@@ -142,7 +142,7 @@ TEST(SwfMovie, DamagedMoviesAreRefusedWithAReason)
         {"stored length too large", damaged(plain, [](auto& b) { b[7] = 0x7F; }), "out of range"},
         {"zlib stream broken", damaged(packed, [](auto& b) { b[12] ^= 0xFF; }), "inflate"},
         // the End tag turned into a ShowFrame: the tag list runs off the end
-        {"no End tag", damaged(plain, [](auto& b) { b[b.size() - 2] = 0x40; }), "without an End tag"},
+        {"no End tag", damaged(plain, [](auto& b) { b.at(b.size() - 2) = 0x40; }), "without an End tag"},
         // the picture's long length made to reach past the file: FileAttributes
         // (6 bytes) and SetBackgroundColor (5) come first
         {"tag past the end", damaged(plain, [](auto& b) { b[kFirstTag + 11 + 2 + 3] = 0x10; }), "runs past the end"},
