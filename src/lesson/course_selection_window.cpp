@@ -167,7 +167,10 @@ void OpenCourseWindow(QWidget* parent, ProgramState& state, const Services& serv
                       const std::function<void()>& refreshLessonFromSettings)
 {
     CourseWindowHandlers handlers;
-    handlers.created = [&state](CourseSelectionWindow& window) {
+    handlers.created = [&state, &services](CourseSelectionWindow& window) {
+        // OK and cancel carry their own click, which they play when pressed.
+        for (platform::ImageButton* button : {window.确定按钮, window.取消按钮})
+            button->setPressSound(services.effects, services.dir.path("\\效果\\click.wav"));
         window.setChosen(state.LessonName, state.LessonIndex);
         window.FillCourseList();
     };

@@ -88,6 +88,10 @@ void SentenceFollowPage::createControls()
     逐句跟读自动下一题时钟 = new QTimer(分组框1);
     逐句跟读自动下一题时钟->setObjectName("逐句跟读自动下一题时钟");
     逐句跟读自动下一题时钟->setSingleShot(true);
+
+    // The page's buttons carry their own click, which they play when pressed.
+    for (platform::ImageButton* button : {逐句跟读声音播放按钮, 逐句跟读上一题, 逐句跟读下一题})
+        button->setPressSound(m_services.effects, m_services.dir.path("\\效果\\click.wav"));
 }
 
 void SentenceFollowPage::createKindRadios()

@@ -472,11 +472,12 @@ TEST_F(MainWindowTest, CourseDialogOkRefreshesTheWindowWhileOpenAndCancelLeavesI
         QString title;
         QStringList basicText;
         qsizetype shuttersWhileOpen;
+        qsizetype clicksInDialog; // the button's own sound
     };
     const Case cases[] = {
-        {"确定按钮", "Lesson3  在饭店", {"いただきます。", "ごちそうさま。", "おやすみなさい。"}, 1},
-        {"取消按钮", "Lesson1  家庭问候", {"はじめまして。", "どうぞよろしく。"}, 0},
-        {"退出软件按钮", "Lesson1  家庭问候", {"はじめまして。", "どうぞよろしく。"}, 0},
+        {"确定按钮", "Lesson3  在饭店", {"いただきます。", "ごちそうさま。", "おやすみなさい。"}, 1, 1},
+        {"取消按钮", "Lesson1  家庭问候", {"はじめまして。", "どうぞよろしく。"}, 0, 1},
+        {"退出软件按钮", "Lesson1  家庭问候", {"はじめまして。", "どうぞよろしく。"}, 0, 0},
     };
     ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
     QDir(root()).mkpath("setting");
@@ -486,6 +487,8 @@ TEST_F(MainWindowTest, CourseDialogOkRefreshesTheWindowWhileOpenAndCancelLeavesI
         createWindow().show();
         window->Navigate(2, 1);
         const qsizetype shuttersBefore = effects.played.count(shutter());
+        const QString click = path("\\效果\\click.wav");
+        qsizetype clicksInDialog = -1;
 
         // What the main window shows at the moment the dialog goes away.
         QString titleWhileOpen;
@@ -506,7 +509,9 @@ TEST_F(MainWindowTest, CourseDialogOkRefreshesTheWindowWhileOpenAndCancelLeavesI
             });
             dialog->installEventFilter(spy);
             hasRun = true;
-            dialog->findChild<QAbstractButton*>(QString::fromUtf8(c.button))->click();
+            const qsizetype clicksBefore = effects.played.count(click);
+            QTest::mouseClick(dialog->findChild<QWidget*>(QString::fromUtf8(c.button)), Qt::LeftButton);
+            clicksInDialog = effects.played.count(click) - clicksBefore;
         });
         QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
 
@@ -515,6 +520,7 @@ TEST_F(MainWindowTest, CourseDialogOkRefreshesTheWindowWhileOpenAndCancelLeavesI
         EXPECT_EQ(titleWhileOpen, c.title);
         EXPECT_EQ(textWhileOpen, c.basicText);
         EXPECT_EQ(shuttersWhileOpen, c.shuttersWhileOpen);
+        EXPECT_EQ(clicksInDialog, c.clicksInDialog);
         EXPECT_EQ(effects.played.count(shutter()) - shuttersBefore, c.shuttersWhileOpen);
         EXPECT_EQ(state.LessonName, c.title);
         if (c.shuttersWhileOpen > 0) {
@@ -526,11 +532,15 @@ TEST_F(MainWindowTest, CourseDialogOkRefreshesTheWindowWhileOpenAndCancelLeavesI
     }
 }
 
-TEST_F(MainWindowTest, FrameButtonsPlayTheirClickWhenPressed)
+TEST_F(MainWindowTest, FrameAndSentencePageButtonsPlayTheirClickWhenPressed)
 {
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
     createWindow().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    for (const char* name : {"最小化按钮", "退出软件按钮", "课程选择按钮", "Tallowby按钮"}) {
+    window->Navigate(0, 1);
+    const qsizetype recordingsPlayed = player.played.size();
+    for (const char* name : {"最小化按钮", "退出软件按钮", "课程选择按钮", "Tallowby按钮",
+                             "逐句跟读声音播放按钮", "逐句跟读上一题", "逐句跟读下一题"}) {
         SCOPED_TRACE(name);
         effects.played.clear();
         QWidget* button = control(name);
@@ -542,6 +552,7 @@ TEST_F(MainWindowTest, FrameButtonsPlayTheirClickWhenPressed)
     }
     EXPECT_TRUE(endCodes.isEmpty());
     EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_EQ(player.played.size(), recordingsPlayed);
 }
 
 TEST_F(MainWindowTest, HandOverStartsTheCompanionOfTheProgramDirectoryAndEndsWhateverTheShellSays)
