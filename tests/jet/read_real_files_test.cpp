@@ -5,6 +5,7 @@
 #include "jet/cursor.h"
 #include "jet/database.h"
 #include "jet/database_impl.h"
+#include "tsv_export.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,28 +57,6 @@ std::string runMdbExport(const std::string& file, const std::string& table, bool
         pclose(p);
     }
     return out;
-}
-
-void escapeInto(const std::string& text, std::string& out)
-{
-    for (char c : text) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
 }
 
 std::vector<std::string> split(const std::string& line, char sep)
@@ -139,23 +118,9 @@ std::vector<std::string> canonicalLines(const std::string& text)
 std::string render(const std::vector<jet::Column>& columns, const std::vector<jet::Row>& rows)
 {
     std::string out;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0)
-            out.push_back('\t');
-        escapeInto(columns[i].name, out);
-    }
-    out.push_back('\n');
-    for (const jet::Row& row : rows) {
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-            if (i > 0)
-                out.push_back('\t');
-            if (row.cells[i].isNull)
-                out += "\\N";
-            else
-                escapeInto(row.cells[i].text, out);
-        }
-        out.push_back('\n');
-    }
+    jetdump::appendHeaderLine(columns, out);
+    for (const jet::Row& row : rows)
+        jetdump::appendRowLine(row, out);
     return out;
 }
 

@@ -4,6 +4,7 @@
 //   mdb-export -d '\t' -Q -e -0 '\N' -b hex -D '%Y-%m-%d %H:%M:%S'
 
 #include "jet/database.h"
+#include "tsv_export.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,28 +16,6 @@ namespace {
 void usage()
 {
     std::fputs("usage: jetdump [--jet3-codepage N] FILE [TABLE]\n", stderr);
-}
-
-void putEscaped(std::string_view text, std::string& out)
-{
-    for (char c : text) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
 }
 
 int fail(const jet::Status& s)
@@ -96,22 +75,9 @@ int main(int argc, char** argv)
         return fail(rows.status());
 
     std::string out;
-    for (std::size_t i = 0; i < columns->size(); ++i) {
-        if (i > 0)
-            out.push_back('\t');
-        putEscaped((*columns)[i].name, out);
-    }
-    out.push_back('\n');
+    jetdump::appendHeaderLine(*columns, out);
     for (const jet::Row& row : *rows) {
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-            if (i > 0)
-                out.push_back('\t');
-            if (row.cells[i].isNull)
-                out += "\\N";
-            else
-                putEscaped(row.cells[i].text, out);
-        }
-        out.push_back('\n');
+        jetdump::appendRowLine(row, out);
         if (out.size() > (1 << 20)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
