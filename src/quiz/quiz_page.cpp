@@ -6,8 +6,7 @@
 
 QuizPage::QuizPage(ProgramState& state, const Services& services, platform::DbConnection& connection,
                    platform::Recordset& recordset, QWidget* parent)
-    : platform::PictureBox(parent), m_state(state), m_services(services), m_connection(connection),
-      m_recordset(recordset)
+    : MainWindowPage(state, services, connection, recordset, parent)
 {
     setObjectName("练习容器");
     setGeometry(0, 0, 696, 525);

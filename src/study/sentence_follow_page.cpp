@@ -56,8 +56,7 @@ QLabel* createTextLabel(QWidget* parent, const char* name, QRect geometry, int p
 SentenceFollowPage::SentenceFollowPage(ProgramState& state, const Services& services,
                                        platform::DbConnection& connection, platform::Recordset& recordset,
                                        QWidget* parent)
-    : platform::PictureBox(parent), m_state(state), m_services(services), m_connection(connection),
-      m_recordset(recordset)
+    : MainWindowPage(state, services, connection, recordset, parent)
 {
     setObjectName("句子跟读容器");
     setGeometry(0, 0, 696, 525);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "lesson/program_state.h"
-#include "lesson/services.h"
-#include "platform/ui/picture_box.h"
+#include "lesson/main_window_page.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -28,7 +26,7 @@ class Recordset;
 // wrong mark and moves on 500 ms later. Only the set's keys are held; each
 // item's texts are read by key through the main window's connection, which the
 // last LoadStudySet opened on the lesson database.
-class SentenceFollowPage : public platform::PictureBox
+class SentenceFollowPage : public MainWindowPage
 {
     Q_OBJECT
 public:
@@ -90,10 +88,6 @@ private:
     void OnTypedAnswerBoxEvent();
     void clearInput();
 
-    ProgramState& m_state;
-    const Services& m_services;
-    platform::DbConnection& m_connection;
-    platform::Recordset& m_recordset;
 
     QString m_sentenceStudyId;
     int m_sentenceCount = 0;

@@ -48,8 +48,7 @@ QPlainTextEdit* createDisplayBox(QWidget* parent, const char* name, QRect geomet
 StudyListPage::StudyListPage(ProgramState& state, const Services& services,
                              platform::DbConnection& connection, platform::Recordset& recordset,
                              QWidget* parent)
-    : platform::PictureBox(parent), m_state(state), m_services(services), m_connection(connection),
-      m_recordset(recordset)
+    : MainWindowPage(state, services, connection, recordset, parent)
 {
     setObjectName("单词强化显示框");
     setGeometry(0, 0, 696, 525);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "lesson/program_state.h"
-#include "lesson/services.h"
-#include "platform/ui/picture_box.h"
+#include "lesson/main_window_page.h"
 #include "study/study_rules.h"
 
 class QCheckBox;
@@ -29,7 +27,7 @@ class Recordset;
 // The page timer (`单词强化时钟`, 1200 ms) asks the media player whether a play
 // has ended and only then acts. Rows made current by code never run the
 // row-chosen handlers.
-class StudyListPage : public platform::PictureBox
+class StudyListPage : public MainWindowPage
 {
     Q_OBJECT
 public:
@@ -98,10 +96,6 @@ private:
     void WordFollowStep();
     void focusVisibleList();
 
-    ProgramState& m_state;
-    const Services& m_services;
-    platform::DbConnection& m_connection;
-    platform::Recordset& m_recordset;
 
     int m_listRecordCount = 0;
     int m_playRepeatCounter = kFirstRepeatCounter;
