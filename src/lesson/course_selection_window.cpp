@@ -5,6 +5,7 @@
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/picture_box.h"
+#include "platform/ui/window_caption.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -152,7 +153,7 @@ void openCourseWindow(QWidget* parent, const platform::ProgramDir& dir, QString*
                       const QString& caption, const CourseWindowHandlers& handlers)
 {
     auto* window = new CourseSelectionWindow(dir, sqlText, parent);
-    window->setWindowTitle(caption);
+    platform::setCaption(*window, caption);
     QObject::connect(window->确定按钮, &QAbstractButton::clicked, window, [window, &handlers] {
         if (handlers.ok)
             handlers.ok(*window);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -56,6 +57,8 @@ TEST_F(CourseDialogOpeningTest, OpeningShowsTheCurrentLessonAndOnlyTheLearnersKe
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
             auto* list = dialog->findChild<platform::ListView*>("课程列表框");
             ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(dialog->windowTitle().isEmpty());
+            EXPECT_EQ(dialog->windowHandle()->title(), " "); // never the program's name
             ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
             EXPECT_EQ(list->rowCount(), 2);
             EXPECT_EQ(list->currentRow(), -1);
