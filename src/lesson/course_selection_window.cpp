@@ -133,6 +133,12 @@ void CourseSelectionWindow::CloseCourseWindow()
     reject();
 }
 
+void CourseSelectionWindow::setButtonClicks(platform::SoundEffects* effects, const QString& wavPath)
+{
+    for (platform::ImageButton* button : {确定按钮, 取消按钮})
+        button->setPressSound(effects, wavPath);
+}
+
 QString CourseSelectionWindow::chosenTitle() const
 {
     return 课程标签->text();
@@ -169,9 +175,7 @@ void OpenCourseWindow(QWidget* parent, ProgramState& state, const Services& serv
 {
     CourseWindowHandlers handlers;
     handlers.created = [&state, &services](CourseSelectionWindow& window) {
-        // OK and cancel carry their own click, which they play when pressed.
-        for (platform::ImageButton* button : {window.确定按钮, window.取消按钮})
-            button->setPressSound(services.effects, services.dir.path("\\效果\\click.wav"));
+        window.setButtonClicks(services.effects, services.dir.path("\\效果\\click.wav"));
         window.setChosen(state.LessonName, state.LessonIndex);
         window.FillCourseList();
     };
