@@ -1,4 +1,5 @@
 #include "compact_fixture.h"
+#include "on_hide.h"
 
 #include "platform/ui/list_view.h"
 
@@ -11,24 +12,6 @@
 #include <QWindow>
 
 namespace {
-
-// Runs `onHide` when the watched widget is hidden.
-class OnHide : public QObject
-{
-public:
-    OnHide(QObject* parent, std::function<void()> onHide) : QObject(parent), m_onHide(std::move(onHide)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide && m_onHide)
-            std::exchange(m_onHide, {})();
-        return false;
-    }
-
-private:
-    std::function<void()> m_onHide;
-};
 
 using CourseChoiceTest = CompactFixture;
 
