@@ -164,10 +164,26 @@ TEST_F(ReadingLoopTest, PlaysEachItemRepeatCountTimesAndStopsAfterTheLast)
 
 TEST_F(ReadingLoopTest, EmptySetShowsNothingPlaysNothingAndDoesNotPoll)
 {
-    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
-    for (const char* lesson : {"Lesson9", "NoSuchLesson"}) {
-        SCOPED_TRACE(lesson);
-        ASSERT_NO_FATAL_FAILURE(writeSettings("课程索引", lesson));
+    struct Case
+    {
+        const char* name;
+        QString lesson;
+        QByteArray database; // replaces the built file when not empty
+    };
+    const Case cases[] = {
+        {"lesson without rows", "Lesson9", {}},
+        {"lesson missing from the database", "NoSuchLesson", {}},
+        {"damaged database", "Lesson1", QByteArray(4096, '\x5a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+        if (!c.database.isEmpty()) {
+            QFile file(path("\\pic\\lianxi\\dc.bmp"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.database);
+        }
+        ASSERT_NO_FATAL_FAILURE(writeSettings("课程索引", c.lesson));
         forgetPlays();
         createWindow();
         EXPECT_EQ(state.ItemCount, 0);
@@ -180,7 +196,7 @@ TEST_F(ReadingLoopTest, EmptySetShowsNothingPlaysNothingAndDoesNotPoll)
         // 开始朗读 asks for a recording without a name: no file, so nothing sounds,
         // and the first tick after it stops the poll again.
         window->开始朗读->trigger();
-        EXPECT_EQ(player.played, QStringList{path("\\music\\" + QString(lesson) + "\\.mp3")});
+        EXPECT_EQ(player.played, QStringList{path("\\music\\" + c.lesson + "\\.mp3")});
         endPlayAndTick();
         EXPECT_FALSE(window->逐句跟读自动下一题时钟->isActive());
         EXPECT_EQ(player.played.size(), 1);
