@@ -5,6 +5,7 @@
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/picture_box.h"
+#include "platform/ui/window_caption.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -132,6 +133,12 @@ void CourseSelectionWindow::CloseCourseWindow()
     reject();
 }
 
+void CourseSelectionWindow::setButtonClicks(platform::SoundEffects* effects, const QString& wavPath)
+{
+    for (platform::ImageButton* button : {确定按钮, 取消按钮})
+        button->setPressSound(effects, wavPath);
+}
+
 QString CourseSelectionWindow::chosenTitle() const
 {
     return 课程标签->text();
@@ -152,7 +159,7 @@ void openCourseWindow(QWidget* parent, const platform::ProgramDir& dir, QString*
                       const QString& caption, const CourseWindowHandlers& handlers)
 {
     auto* window = new CourseSelectionWindow(dir, sqlText, parent);
-    window->setWindowTitle(caption);
+    platform::setCaption(*window, caption);
     QObject::connect(window->确定按钮, &QAbstractButton::clicked, window, [window, &handlers] {
         if (handlers.ok)
             handlers.ok(*window);
@@ -168,9 +175,7 @@ void OpenCourseWindow(QWidget* parent, ProgramState& state, const Services& serv
 {
     CourseWindowHandlers handlers;
     handlers.created = [&state, &services](CourseSelectionWindow& window) {
-        // OK and cancel carry their own click, which they play when pressed.
-        for (platform::ImageButton* button : {window.确定按钮, window.取消按钮})
-            button->setPressSound(services.effects, services.dir.path("\\效果\\click.wav"));
+        window.setButtonClicks(services.effects, services.dir.path("\\效果\\click.wav"));
         window.setChosen(state.LessonName, state.LessonIndex);
         window.FillCourseList();
     };

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace platform {
 class ImageButton;
+class SoundEffects;
 class ListView;
 class PictureBox;
 } // namespace platform
@@ -38,6 +39,8 @@ public:
     // Writes both captions to section "课程选择" of the settings file.
     void storeChoice();
     void CloseCourseWindow();
+    // OK and cancel carry a click of their own, which they play when pressed.
+    void setButtonClicks(platform::SoundEffects* effects, const QString& wavPath);
 
     QString chosenTitle() const;
     QString chosenIndex() const;

@@ -1,4 +1,5 @@
 #include "main_fixture.h"
+#include "on_hide.h"
 
 #include "platform/ui/browser.h"
 #include "platform/ui/click_label.h"
@@ -18,24 +19,6 @@
 #include <functional>
 
 namespace {
-
-// Runs `onHide` when the watched widget is hidden.
-class OnHide : public QObject
-{
-public:
-    OnHide(QObject* parent, std::function<void()> onHide) : QObject(parent), m_onHide(std::move(onHide)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide && m_onHide)
-            std::exchange(m_onHide, {})();
-        return false;
-    }
-
-private:
-    std::function<void()> m_onHide;
-};
 
 const char* const kContainers[] = {"单词强化容器", "课文学习容器", "入门基础容器", "本课知识容器"};
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +22,7 @@ struct Seen
 {
     QString text;
     QString title;
+    QString desktopTitle; // what the window system is given
     QStringList buttons;
 };
 
@@ -32,6 +34,7 @@ Answer showAndAnswer(Buttons buttons, const QString& title, Seen& seen, std::fun
         ASSERT_NE(box, nullptr);
         seen.text = box->text();
         seen.title = box->windowTitle();
+        seen.desktopTitle = box->windowHandle() ? box->windowHandle()->title() : QString();
         for (QAbstractButton* button : box->buttons())
             seen.buttons << button->text();
         seen.buttons.sort();
@@ -76,18 +79,17 @@ TEST(QtMessageBoxes, ReturnsTheButtonPressed)
         EXPECT_EQ(showAndAnswer(c.buttons, u"是否交卷"_s, seen, c.act), c.expected);
         EXPECT_EQ(seen.text, u"到底了，是否交卷？"_s);
         EXPECT_EQ(seen.title, u"是否交卷"_s);
+        EXPECT_EQ(seen.desktopTitle, u"是否交卷"_s);
         EXPECT_EQ(seen.buttons, c.captions);
     }
 }
 
-TEST(QtMessageBoxes, BoxWithoutTitleCarriesTheProgramName)
+TEST(QtMessageBoxes, BoxWithoutTitleOfItsOwnShowsAnEmptyCaption)
 {
-    const QString oldName = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName(u"Corvanta"_s);
     Seen seen;
     showAndAnswer(Buttons::Ok, {}, seen, [](QMessageBox* b) { click(b, QMessageBox::Ok); });
-    QGuiApplication::setApplicationDisplayName(oldName);
-    EXPECT_EQ(seen.title, u"Corvanta"_s);
+    EXPECT_TRUE(seen.title.isEmpty());
+    EXPECT_EQ(seen.desktopTitle, u" "_s);
 }
 
 } // namespace

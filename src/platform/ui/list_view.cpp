@@ -43,6 +43,20 @@ void ListView::mousePressEvent(QMouseEvent* event)
     m_isPressing = false;
 }
 
+void ListView::focusInEvent(QFocusEvent* event)
+{
+    // Qt's view makes the first row current when it takes focus without one.
+    // Taking focus is no choice of the learner's, and a current row would hide
+    // the first row from the keys: without one, the first key that moves the
+    // current row chooses the first row.
+    const bool hadCurrentRow = currentIndex().isValid();
+    m_isSettingFromCode = true;
+    QTreeWidget::focusInEvent(event);
+    if (!hadCurrentRow && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_isSettingFromCode = false;
+}
+
 void ListView::addColumn(const QString& title, int width)
 {
     const int column = columnCount();

@@ -1,7 +1,8 @@
 #include "message_boxes_qt.h"
 
+#include "platform/ui/window_caption.h"
+
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace platform {
@@ -26,9 +27,8 @@ MessageBoxes::Answer QtMessageBoxes::show(QWidget* parent, const QString& text, 
 {
     QMessageBox box(parent);
     box.setFont(chineseFont(box.font()));
-    // A box without a title of its own carries the program's name, as the
-    // learner's desktop shows it for every window.
-    box.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+    // A box without a title of its own shows an empty caption, not the program's name.
+    setCaption(box, title);
     box.setText(text);
     box.setIcon(QMessageBox::NoIcon);
     if (buttons == Buttons::OkCancel) {

@@ -1,0 +1,85 @@
+// The course dialog as the learner opens it from the main window: the list
+// takes the focus at opening, and that alone must not choose a lesson.
+#include "main_fixture.h"
+
+#include "platform/ui/list_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+class CourseDialogOpeningTest : public MainWindowFixture
+{
+protected:
+    QStringList basicTextShown() const
+    {
+        QStringList texts;
+        const auto* list = control<platform::ListView>("全文强化列表显示框");
+        for (int row = 0; list && row < list->rowCount(); ++row)
+            texts << list->cell(row, 0);
+        return texts;
+    }
+};
+
+TEST_F(CourseDialogOpeningTest, OpeningShowsTheCurrentLessonAndOnlyTheLearnersKeysChooseARow)
+{
+    struct Case
+    {
+        const char* name;
+        QList<Qt::Key> keys; // typed into the dialog before OK
+        QString title;       // stored and shown afterwards
+        QString index;
+        QStringList basicText;
+    };
+    const QStringList lesson1 = {"はじめまして。", "どうぞよろしく。"};
+    const QStringList lesson3 = {"いただきます。", "ごちそうさま。", "おやすみなさい。"};
+    const Case cases[] = {
+        {"OK at once keeps the current lesson", {}, "Lesson3  在饭店", "Lesson3", lesson3},
+        {"the first key chooses the first row", {Qt::Key_Down}, "Lesson1  家庭问候", "Lesson1", lesson1},
+        {"each further key moves on", {Qt::Key_Down, Qt::Key_Down}, "Lesson3  在饭店", "Lesson3", lesson3},
+    };
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程名称", "Lesson3  在饭店"));
+        ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程索引", "Lesson3"));
+        createWindow().show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+        bool hasRun = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            auto* list = dialog->findChild<platform::ListView*>("课程列表框");
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(dialog->windowTitle().isEmpty());
+            EXPECT_EQ(dialog->windowHandle()->title(), " "); // never the program's name
+            ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
+            EXPECT_EQ(list->rowCount(), 2);
+            EXPECT_EQ(list->currentRow(), -1);
+            EXPECT_EQ(dialog->findChild<QLabel*>("课程标签")->text(), "Lesson3  在饭店");
+            EXPECT_EQ(dialog->findChild<QLabel*>("kb标签")->text(), "Lesson3");
+            for (Qt::Key key : c.keys)
+                QTest::keyClick(list, key);
+            hasRun = true;
+            QTest::mouseClick(dialog->findChild<QWidget*>("确定按钮"), Qt::LeftButton);
+        });
+        QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
+
+        ASSERT_TRUE(hasRun);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(readSettings("课程选择", "课程名称"), c.title);
+        EXPECT_EQ(readSettings("课程选择", "课程索引"), c.index);
+        EXPECT_EQ(control<QLabel>("课程显示标签")->text(), c.title);
+        EXPECT_EQ(state.LessonIndex, c.index);
+        EXPECT_EQ(basicTextShown(), c.basicText);
+        window.reset();
+    }
+}
+
+} // namespace
