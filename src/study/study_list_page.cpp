@@ -9,6 +9,7 @@
 #include "study/study_data.h"
 #include "study/study_look.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -65,6 +66,9 @@ void StudyListPage::createControls()
     // it while shown, and it stands in the strip's place in the recall modes.
     单词强化单词表 = place(new QRadioButton("生词表", this), "单词强化单词表", 32, 48, 69, 16);
     单词强化单词表->setChecked(true);
+    // Alone in its parent, a radio would let a click uncheck it; a group of its
+    // own keeps it checked while every click still reaches its handler.
+    (new QButtonGroup(this))->addButton(单词强化单词表);
     createKindStrip();
     createDisplays();
     createReadingControls();

@@ -11,6 +11,11 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QApplication>
+#include <QScrollBar>
+#include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -462,6 +467,27 @@ TEST_F(StudyListPageTest, RepeatChoiceResetShowsOneWithoutChangingTheCount)
     page.resetRepeatCountChoice();
     EXPECT_EQ(page.currentRepeatCountChoice(), 1);
     EXPECT_EQ(state.RepeatCount, 3); // the lesson change itself sets RepeatCount
+}
+
+TEST_F(StudyListPageTest, VocabularyListRadioStaysCheckedOnEveryClickAndReloadsEachTime)
+{
+    // In the recall modes the strip is hidden and "生词表" stands in its place.
+    state.RecallMode = "中文回想";
+    page.LoadRecallList();
+    page.全文学习选项框->hide();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    for (int click = 1; click <= 3; ++click) {
+        SCOPED_TRACE(click);
+        chooseRow(*page.单词强化列表显示框, 1); // reveals the row's Chinese
+        ASSERT_EQ(page.单词强化列表显示框->cell(1, 2), "父亲");
+        QTest::mouseClick(page.单词强化单词表, Qt::LeftButton);
+        EXPECT_TRUE(page.单词强化单词表->isChecked());
+        EXPECT_EQ(page.单词强化列表显示框->cell(1, 2), ""); // reloaded: blank again
+    }
+    page.单词强化单词表->setFocus();
+    QTest::keyClick(page.单词强化单词表, Qt::Key_Space);
+    EXPECT_TRUE(page.单词强化单词表->isChecked());
 }
 
 } // namespace
