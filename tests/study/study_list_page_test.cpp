@@ -490,4 +490,57 @@ TEST_F(StudyListPageTest, VocabularyListRadioStaysCheckedOnEveryClickAndReloadsE
     EXPECT_TRUE(page.单词强化单词表->isChecked());
 }
 
+TEST_F(StudyListPageTest, EveryReloadShowsTheListFromItsTop)
+{
+    std::vector<StudyRow> rows;
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({"Lesson1单词", "w" + n, "語" + n, "go" + n, "词" + n, "w" + n});
+        rows.push_back({"Lesson1基本课文", "k" + n, "文" + n, "bun" + n, "句" + n, "k" + n});
+    }
+    ASSERT_NO_FATAL_FAILURE(program.writeDatabase({studyTable(rows)}));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    struct Case
+    {
+        const char* name;
+        platform::ListView* StudyListPage::*scrolled;
+        std::function<void()> reload;
+        platform::ListView* StudyListPage::*shown;
+    };
+    const Case cases[] = {
+        {"words, then a recall mode", &StudyListPage::单词强化列表显示框,
+         [&] {
+             state.RecallMode = "单词回想";
+             page.全文学习选项框->hide();
+             QTest::mouseClick(page.单词强化单词表, Qt::LeftButton);
+         },
+         &StudyListPage::单词强化列表显示框},
+        {"basic text, then again", &StudyListPage::全文强化列表显示框,
+         [&] {
+             page.全文学习选项框->show();
+             QTest::mouseClick(page.单词强化基本课文, Qt::LeftButton);
+         },
+         &StudyListPage::全文强化列表显示框},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.scrolled == &StudyListPage::单词强化列表显示框 ? page.单词强化单词表S->click()
+                                                         : page.单词强化基本课文->click();
+        platform::ListView& scrolled = *(page.*c.scrolled);
+        scrolled.setFocus();
+        QTest::keyClick(&scrolled, Qt::Key_End); // the learner goes to the last row
+        QCoreApplication::processEvents();
+        ASSERT_GT(scrolled.verticalScrollBar()->value(), 0);
+
+        c.reload();
+        QCoreApplication::processEvents();
+        platform::ListView& shown = *(page.*c.shown);
+        ASSERT_EQ(shown.rowCount(), 30);
+        EXPECT_EQ(shown.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(shown.indexAt(QPoint(5, 5)).row(), 0);
+    }
+}
+
 } // namespace
