@@ -84,6 +84,26 @@ void StudyListPage::createKindStrip()
     单词强化单词表S = place(new QRadioButton("单词", 全文学习选项框), "单词强化单词表S", 160, 8, 69, 16);
     单词强化基本课文->setChecked(true);
     全文学习选项框->raise();
+    全文学习选项框->installEventFilter(this);
+    followStripCover();
+}
+
+bool StudyListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == 全文学习选项框 &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        followStripCover();
+    return MainWindowPage::eventFilter(watched, event);
+}
+
+void StudyListPage::followStripCover()
+{
+    // While the strip lies over "生词表", no key may reach the radio under it:
+    // it would load the words behind the text list that the learner sees.
+    const bool isCovered = !全文学习选项框->isHidden();
+    单词强化单词表->setFocusPolicy(isCovered ? Qt::NoFocus : Qt::StrongFocus);
+    if (isCovered && 单词强化单词表->hasFocus())
+        单词强化单词表->clearFocus();
 }
 
 void StudyListPage::createDisplays()

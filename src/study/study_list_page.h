@@ -79,8 +79,12 @@ public:
     platform::ListView* 单词强化列表框;
     QTimer* 单词强化时钟;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls();
+    void followStripCover();
     void createKindStrip();
     void createDisplays();
     void createReadingControls();
@@ -95,7 +99,6 @@ private:
     void PlayWordSound();
     void WordFollowStep();
     void focusVisibleList();
-
 
     int m_listRecordCount = 0;
     int m_playRepeatCounter = kFirstRepeatCounter;

@@ -543,4 +543,31 @@ TEST_F(StudyListPageTest, EveryReloadShowsTheListFromItsTop)
     }
 }
 
+TEST_F(StudyListPageTest, ControlCoveredByTheStripTakesNoFocus)
+{
+    page.LoadStudyLists();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    // Every control that Tab and Shift+Tab reach, going round twice each way.
+    auto reachable = [&] {
+        QSet<QWidget*> reached;
+        page.单词强化基本课文->setFocus();
+        for (Qt::Key key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                reached << QApplication::focusWidget();
+            }
+        }
+        return reached;
+    };
+
+    EXPECT_FALSE(reachable().contains(page.单词强化单词表));
+
+    // In the recall modes the strip is hidden and the radio stands free.
+    page.全文学习选项框->hide();
+    EXPECT_TRUE(reachable().contains(page.单词强化单词表));
+    page.全文学习选项框->show();
+    EXPECT_FALSE(reachable().contains(page.单词强化单词表));
+}
+
 } // namespace
