@@ -31,6 +31,7 @@ public:
         font.setPixelSize(16);
         title->setFont(font);
         title->setStyleSheet("color: #1d3336;");
+        title->setTextFormat(Qt::PlainText);
         title->setText(platform::SettingsFile(dir.path("\\setting\\setting.ini"))
                            .read("课程选择", "课程名称", "Lesson1  家庭问候"));
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
