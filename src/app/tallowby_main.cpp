@@ -1,8 +1,10 @@
 // Tallowby's entry. For now the strip shows the current lesson and hands back
 // to Corvanta from its popup menu; the reading loop comes with the companion.
+#include "lesson/course_data_alerts.h"
 #include "platform/program_dir.h"
 #include "platform/settings_file.h"
 #include "platform/shell_process.h"
+#include "platform/ui/message_boxes_qt.h"
 #include "platform/ui/picture_box.h"
 
 #include <QApplication>
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Tallowby");
     const platform::ProgramDir dir = platform::ProgramDir::ofRunningProgram();
     platform::ProcessShell shell;
+    platform::QtMessageBoxes messages;
+    CourseDataAlerts courseDataAlerts(dir, messages);
     CompanionStrip strip(dir, shell);
     strip.show();
     QApplication::exec();
