@@ -196,6 +196,7 @@ void StudyListPage::LoadStudyLists()
     全文强化列表显示框->setVisible(!isWords);
     单词强化列表显示框->setVisible(isWords);
     openSet(studySetId(m_state.LessonIndex, kind));
+    clearDisplays();
     单词强化列表框->deleteAllRows();
     单词强化列表显示框->deleteAllRows();
     全文强化列表显示框->deleteAllRows();
@@ -220,6 +221,7 @@ void StudyListPage::LoadStudyLists()
 void StudyListPage::LoadRecallList()
 {
     openSet(studySetId(m_state.LessonIndex, StudyKind::Words));
+    clearDisplays();
     单词强化列表框->deleteAllRows();
     单词强化列表显示框->deleteAllRows();
     const int blank = recallColumn(m_state.RecallMode);
@@ -234,6 +236,14 @@ void StudyListPage::LoadRecallList()
         }
         单词强化列表框->setCell(row, kSoundColumn, m_recordset.field("sound"));
     }
+}
+
+void StudyListPage::clearDisplays()
+{
+    // Every reload replaces the rows the boxes showed, and a recall mode must
+    // not keep showing the very column that it blanks.
+    for (QPlainTextEdit* box : {单词显示框, 发音显示框, 中文显示框})
+        box->clear();
 }
 
 void StudyListPage::OnWordListKindChanged()

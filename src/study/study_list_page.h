@@ -94,6 +94,7 @@ private:
     StudyKind checkedKind() const;
     int openSet(const QString& studySetId);
     void showFollowDisplay(bool isFollowReading);
+    void clearDisplays();
     void showRow(int row, bool isRevealing);
     void revealRow(int row);
     void PlayWordSound();
