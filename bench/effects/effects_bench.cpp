@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         peak.rssKb = std::max(peak.rssKb, now.rssKb);
         mostActive = std::max(mostActive, effects.activeCount());
     });
-    fire.start(std::max(1, 1000 / perSecond));
+    fire.start(std::clamp(1000 / perSecond, 1, 20));
     QCoreApplication::exec();
     print("peak while firing", peak);
 

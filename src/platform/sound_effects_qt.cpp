@@ -36,6 +36,7 @@ constexpr gint64 kSinkLatencyUs = 10000;
 constexpr size_t kMaxEffectSamples = size_t(kRate) * kChannels * 30;
 constexpr qint64 kDecodeLimitMs = 10000;
 constexpr qint64 kOutputRetryMs = 5000;
+constexpr int kChunksBeforePause = 100; // 1 s of silence
 
 using Samples = std::vector<qint16>;
 
@@ -172,6 +173,7 @@ private:
     bool ensureOutput();
     GstElement* buildOutput();
     bool makeRoom();
+    void setOutputState(GstState state);
     void markOutputBroken();
     void addVoice(std::shared_ptr<const Samples> samples);
     void finishDecode(const QString& path, std::shared_ptr<const Samples> samples);
@@ -189,6 +191,8 @@ private:
     bool m_isOutputBroken = false;
     QElapsedTimer m_brokenSince;
     bool m_isShutDown = false;
+    bool m_isPaused = false;
+    int m_silentChunks = 0;
     guint64 m_framesPushed = 0;
 };
 
@@ -266,6 +270,20 @@ void EffectMixer::addVoice(std::shared_ptr<const Samples> samples)
     if (m_isShutDown || m_isOutputBroken || !makeRoom())
         return;
     m_voices.push_back({std::move(samples), 0});
+    if (m_isPaused && m_output) {
+        m_isPaused = false;
+        setOutputState(GST_STATE_PLAYING);
+    }
+}
+
+void EffectMixer::setOutputState(GstState state)
+{
+    // Posted in order, so a pause and the play that follows it end playing.
+    PipelineWorker::shared().post(
+        [self = shared_from_this(), output = GST_ELEMENT(gst_object_ref(m_output)), state] {
+            gst_element_set_state(output, state);
+            gst_object_unref(output);
+        });
 }
 
 bool EffectMixer::ensureOutput()
@@ -285,6 +303,8 @@ bool EffectMixer::ensureOutput()
         m_isOutputBroken = false;
     }
     m_output = buildOutput();
+    m_isPaused = false;
+    m_silentChunks = 0;
     if (!m_output) {
         m_isOutputBroken = true;
         m_brokenSince.start();
@@ -353,6 +373,13 @@ void EffectMixer::feed(GstElement* source)
             voice.position += count;
         }
         std::erase_if(m_voices, [](const Voice& voice) { return voice.position >= voice.samples->size(); });
+        // Idle for a while: the output pauses, so that a program at rest neither
+        // wakes up a hundred times a second nor holds the sound device busy.
+        m_silentChunks = m_voices.empty() ? m_silentChunks + 1 : 0;
+        if (m_silentChunks == kChunksBeforePause && !m_isPaused && m_output) {
+            m_isPaused = true;
+            setOutputState(GST_STATE_PAUSED);
+        }
     }
     std::array<qint16, kChunkSamples> chunk;
     std::transform(sum.begin(), sum.end(), chunk.begin(),

@@ -36,6 +36,18 @@ TEST(QtSoundEffects, PlaysEffectsOverlappingAndDecodesEachFileOnce)
     EXPECT_EQ(effects.decodeCount(), 2);
 }
 
+TEST(QtSoundEffects, AnOutputAtRestWakesForTheNextEffect)
+{
+    QtSoundEffects effects;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        effects.play(audioFixture("click.wav"));
+        ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
+        QTest::qWait(1500); // long enough for the output to pause
+    }
+    EXPECT_EQ(effects.decodeCount(), 1);
+}
+
 TEST(QtSoundEffects, StaysSilentForWhatCannotBePlayed)
 {
     QTemporaryDir dir;
