@@ -78,10 +78,17 @@ TEST_F(CourseDataAlertsTest, AnswerThatCannotBeStoredIsToldOnceAndTheFileStaysAs
         QString message;
     };
     const Case cases[] = {
-        // The superuser writes any file, so the read-only case runs only for others.
+        // The superuser writes anywhere, so the read-only cases run only for others.
         {"read-only file",
          [&] {
              QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+         },
+         "A",
+         "答题结果无法保存：课程数据文件“" + file + "”无法写入。练习可以继续，但这次的答题记录不会保留。"},
+        {"read-only folder",
+         [&] {
+             QFile::setPermissions(m_dir.path() + "/pic/lianxi",
+                                   QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
          },
          "A",
          "答题结果无法保存：课程数据文件“" + file + "”无法写入。练习可以继续，但这次的答题记录不会保留。"},
@@ -90,7 +97,7 @@ TEST_F(CourseDataAlertsTest, AnswerThatCannotBeStoredIsToldOnceAndTheFileStaysAs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "read-only file" && ::geteuid() == 0)
+        if (std::string(c.name).starts_with("read-only") && ::geteuid() == 0)
             continue;
         messages.shown.clear();
         CourseDataAlerts alerts(dir, messages);
@@ -103,6 +110,8 @@ TEST_F(CourseDataAlertsTest, AnswerThatCannotBeStoredIsToldOnceAndTheFileStaysAs
         EXPECT_FALSE(storeAnswer(c.answer));
         EXPECT_EQ(shownNow(), QStringList{c.message});
         EXPECT_EQ(practiceBytes(), before);
+        QFile::setPermissions(m_dir.path() + "/pic/lianxi",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
 }
