@@ -1,10 +1,8 @@
 // Tallowby's entry. For now the strip shows the current lesson and hands back
 // to Corvanta from its popup menu; the reading loop comes with the companion.
-#include "lesson/course_data_alerts.h"
 #include "platform/program_dir.h"
 #include "platform/settings_file.h"
 #include "platform/shell_process.h"
-#include "platform/ui/message_boxes_qt.h"
 #include "platform/ui/picture_box.h"
 
 #include <QApplication>
@@ -33,7 +31,6 @@ public:
         font.setPixelSize(16);
         title->setFont(font);
         title->setStyleSheet("color: #1d3336;");
-        title->setTextFormat(Qt::PlainText);
         title->setText(platform::SettingsFile(dir.path("\\setting\\setting.ini"))
                            .read("课程选择", "课程名称", "Lesson1  家庭问候"));
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -67,8 +64,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Tallowby");
     const platform::ProgramDir dir = platform::ProgramDir::ofRunningProgram();
     platform::ProcessShell shell;
-    platform::QtMessageBoxes messages;
-    CourseDataAlerts courseDataAlerts(dir, messages);
     CompanionStrip strip(dir, shell);
     strip.show();
     QApplication::exec();
