@@ -530,7 +530,9 @@ TEST_F(StudyListPageTest, EveryReloadShowsTheListFromItsTop)
                                                          : page.单词强化基本课文->click();
         platform::ListView& scrolled = *(page.*c.scrolled);
         scrolled.setFocus();
-        QTest::keyClick(&scrolled, Qt::Key_End); // the learner goes to the last row
+        // The learner steps into the list and goes to its last row.
+        QTest::keyClick(&scrolled, Qt::Key_Down);
+        QTest::keyClick(&scrolled, Qt::Key_End);
         QCoreApplication::processEvents();
         ASSERT_GT(scrolled.verticalScrollBar()->value(), 0);
 
