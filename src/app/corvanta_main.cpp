@@ -1,5 +1,6 @@
 // Corvanta's entry: the one place where the run time's services are created and
 // handed to the main window.
+#include "lesson/course_data_alerts.h"
 #include "lesson/program_state.h"
 #include "lesson/services.h"
 #include "main/main_window.h"
@@ -26,6 +27,8 @@ int ProgramMain(int argc, char** argv)
     platform::ProcessShell shell;
     const platform::ProgramDir dir = platform::ProgramDir::ofRunningProgram();
     const Services services{dir, &player, &startupEffects, &messages, &shell, dir.path("\\runtime")};
+    // Before any window: the first load may already find the course unreadable.
+    CourseDataAlerts courseDataAlerts(dir, messages);
 
     MainWindow window(state, services);
     startupEffects.openAfterFirstPaint(&window);

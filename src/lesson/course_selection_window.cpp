@@ -1,5 +1,6 @@
 #include "lesson/course_selection_window.h"
 
+#include "lesson/choice_saving.h"
 #include "lesson/drawn_look.h"
 #include "platform/settings_file.h"
 #include "platform/ui/image_button.h"
@@ -179,8 +180,9 @@ void OpenCourseWindow(QWidget* parent, ProgramState& state, const Services& serv
         window.setChosen(state.LessonName, state.LessonIndex);
         window.FillCourseList();
     };
-    handlers.ok = [&refreshLessonFromSettings](CourseSelectionWindow& window) {
-        window.storeChoice();
+    handlers.ok = [&services, &refreshLessonFromSettings](CourseSelectionWindow& window) {
+        tellChoiceNotSaved(*services.messages, &window,
+                           storeCourseChoice(services.dir, window.chosenTitle(), window.chosenIndex()));
         if (refreshLessonFromSettings)
             refreshLessonFromSettings();
         window.accept();

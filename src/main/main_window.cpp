@@ -112,6 +112,7 @@ void MainWindow::buildFrame()
     课程显示标签->setObjectName("课程显示标签");
     课程显示标签->setGeometry(336, 98, 304, 16);
     课程显示标签->setTransparent(true);
+    课程显示标签->setTextFormat(Qt::PlainText);
     QFont titleFont;
     titleFont.setFamilies({"新宋体", "NSimSun", "Noto Serif CJK SC", "Noto Sans CJK SC"});
     titleFont.setPixelSize(14);

@@ -2,6 +2,7 @@
 // to a neutral state, then shows one page and starts it.
 #include "main/main_window.h"
 
+#include "lesson/choice_saving.h"
 #include "main/navigation_table.h"
 #include "platform/media_player.h"
 #include "platform/settings_file.h"
@@ -145,5 +146,7 @@ void MainWindow::navigateIntro(int item)
     const QString topic = navigation::introTopic(item);
     if (topic.isEmpty())
         return;
-    platform::SettingsFile(settingsPath()).write("入门基础", "当前选项", topic);
+    platform::SettingsFile settings(settingsPath());
+    if (!settings.write("入门基础", "当前选项", topic))
+        tellChoiceNotSaved(*m_services.messages, this, settings.lastWriteError());
 }

@@ -22,7 +22,69 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+DbFailureReporter& failureReporter()
+{
+    static DbFailureReporter reporter;
+    return reporter;
+}
+
+void report(const QString& path, DbFailure::Step step, DbFailure::Reason reason)
+{
+    if (failureReporter() && !path.isEmpty())
+        failureReporter()(path, {step, reason});
+}
+
+// The engines write their name at byte 4 of a database's first page; a file
+// without it never was a database, whatever else the engine found wrong.
+bool hasDatabaseSignature(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray name = file.read(19).mid(4);
+    return name == "Standard Jet DB" || name == "Standard ACE DB";
+}
+
+DbFailure::Reason openFailure(const QString& path, const jet::Status& status)
+{
+    switch (status.code()) {
+    case jet::Status::Code::NotFound:
+        return DbFailure::Reason::Missing;
+    case jet::Status::Code::IoError:
+        return QFileInfo::exists(path) ? DbFailure::Reason::Unreadable : DbFailure::Reason::Missing;
+    case jet::Status::Code::Unsupported:
+        return DbFailure::Reason::NotADatabase;
+    default:
+        return hasDatabaseSignature(path) ? DbFailure::Reason::Damaged : DbFailure::Reason::NotADatabase;
+    }
+}
+
+// A query fails on a file that opened: a missing table or column means the
+// file is some other database.
+DbFailure::Reason readFailure(const jet::Status& status)
+{
+    switch (status.code()) {
+    case jet::Status::Code::Corrupt:
+        return DbFailure::Reason::Damaged;
+    case jet::Status::Code::IoError:
+        return DbFailure::Reason::Unreadable;
+    default:
+        return DbFailure::Reason::NotADatabase;
+    }
+}
+
+DbFailure::Reason storeFailure(const jet::Status& status)
+{
+    return status.code() == jet::Status::Code::Corrupt ? DbFailure::Reason::Damaged
+                                                       : DbFailure::Reason::NotWritable;
+}
+
 } // namespace
+
+void setDbFailureReporter(DbFailureReporter reporter)
+{
+    failureReporter() = std::move(reporter);
+}
 
 QString Query::text() const
 {
@@ -48,6 +110,7 @@ bool DbConnection::open(const QString& path, const QString& password)
     auto opened = jet::Database::open(QFile::encodeName(path).toStdString(), options);
     if (!opened.isOk()) {
         qCWarning(lcDb) << "cannot open" << path << QString::fromStdString(opened.status().toString());
+        report(path, DbFailure::Step::Read, openFailure(path, opened.status()));
         return false;
     }
     m_db = std::shared_ptr<jet::Database>(std::move(opened).value());
@@ -82,6 +145,7 @@ std::shared_ptr<jet::Database> DbConnection::database() const
 struct Recordset::Impl
 {
     std::shared_ptr<jet::Database> db;
+    QString path; // of the file the rows came from
     std::string table;
     std::vector<std::string> columns;
     std::vector<jet::Row> rows;
@@ -132,6 +196,7 @@ bool Recordset::open(const Query& query)
     auto columns = db->columns(utf8(query.table));
     if (!columns.isOk()) {
         qCWarning(lcDb) << query.text() << QString::fromStdString(columns.status().toString());
+        report(m_connection->path(), DbFailure::Step::Read, readFailure(columns.status()));
         return false;
     }
     std::vector<jet::Condition> where;
@@ -140,9 +205,11 @@ bool Recordset::open(const Query& query)
     auto rows = db->select(utf8(query.table), where);
     if (!rows.isOk()) {
         qCWarning(lcDb) << query.text() << QString::fromStdString(rows.status().toString());
+        report(m_connection->path(), DbFailure::Step::Read, readFailure(rows.status()));
         return false;
     }
     m_impl->db = db;
+    m_impl->path = m_connection->path();
     m_impl->table = utf8(query.table);
     for (const auto& column : columns.value())
         m_impl->columns.push_back(column.name);
@@ -222,6 +289,7 @@ bool Recordset::update()
     if (!status.isOk()) {
         qCWarning(lcDb) << "cannot store a row of" << fromUtf8(m_impl->table)
                         << QString::fromStdString(status.toString());
+        report(m_impl->path, DbFailure::Step::Store, storeFailure(status));
         m_impl->discardPending();
         return false;
     }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QList>
 #include <QPair>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,22 @@ class Database;
 }
 
 namespace platform {
+
+// Why a course database failed the program, in the terms the learner is told.
+struct DbFailure
+{
+    enum class Step { Read, Store };
+    enum class Reason { Missing, NotADatabase, Damaged, Unreadable, NotWritable };
+    Step step = Step::Read;
+    Reason reason = Reason::Damaged;
+};
+
+// The program's reporter of database failures: every connection that cannot
+// open its file, every query that cannot read it and every store that fails
+// calls it with the file's path, after logging the engine's reason. One per
+// program, installed by its entry; none (the default) reports nothing.
+using DbFailureReporter = std::function<void(const QString& path, DbFailure failure)>;
+void setDbFailureReporter(DbFailureReporter reporter);
 
 // A query of the course databases: whole rows of one table, optionally where up
 // to two columns equal given texts exactly. There is no SQL text anywhere.

@@ -1,17 +1,14 @@
 #include "media_player_qt.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QUrl>
 
 #include <gst/gst.h>
+
+#include "platform/pipeline_worker.h"
 
 namespace platform {
 namespace {
@@ -22,49 +19,7 @@ constexpr int kBusPollMs = 20;
 // A stream whose length nobody can tell still ends some time.
 constexpr qint64 kUnknownLengthLimitMs = 10 * 60 * 1000;
 
-// Runs every state change of every pipeline, in the order asked, on one thread
-// of its own: a pipeline's teardown always comes before the next one's start,
-// and a sink that hangs (a stuck sound server) holds up only this thread.
-// Never destroyed, so that a teardown still running cannot hold up the exit.
-class PipelineWorker
-{
-public:
-    static PipelineWorker& shared()
-    {
-        static auto* worker = new PipelineWorker;
-        return *worker;
-    }
-
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    PipelineWorker() { std::thread([this] { run(); }).detach(); }
-
-    [[noreturn]] void run()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return !m_tasks.empty(); });
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-};
+} // namespace
 
 bool initGStreamer()
 {
@@ -78,8 +33,6 @@ bool initGStreamer()
     }();
     return isReady;
 }
-
-} // namespace
 
 bool isPlayableFile(const QString& path)
 {

@@ -97,4 +97,7 @@ private:
 // True when the file can be handed to a pipeline at all.
 bool isPlayableFile(const QString& path);
 
+// Initialises GStreamer once; false (logged) when it cannot run here.
+bool initGStreamer();
+
 } // namespace platform

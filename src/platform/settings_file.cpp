@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include "platform/gbk.h"
 #include "platform/log.h"
 
@@ -220,31 +222,46 @@ void syncFolder(const QString& folder)
 #endif
 }
 
-bool replaceAtomically(const QString& filePath, const QByteArray& bytes)
+QString& refusedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool isPermissionError(const QFileDevice& file)
+{
+    return file.error() == QFileDevice::PermissionsError || errno == EACCES || errno == EPERM ||
+           errno == EROFS;
+}
+
+SettingsFile::WriteError replaceAtomically(const QString& filePath, const QByteArray& bytes)
 {
     QSaveFile file(filePath);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcSettings) << "cannot write" << filePath << file.errorString();
-        return false;
+        return isPermissionError(file) ? SettingsFile::WriteError::NotPermitted
+                                       : SettingsFile::WriteError::WriteFailed;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         qCWarning(lcSettings) << "cannot write" << filePath << file.errorString();
         file.cancelWriting();
-        return false;
+        return SettingsFile::WriteError::WriteFailed;
     }
 #ifdef Q_OS_UNIX
     if (::fsync(file.handle()) != 0) {
         qCWarning(lcSettings) << "cannot flush" << filePath << "to disk";
         file.cancelWriting();
-        return false;
+        return SettingsFile::WriteError::WriteFailed;
     }
 #endif
     if (!file.commit()) {
         qCWarning(lcSettings) << "cannot replace" << filePath << file.errorString();
-        return false;
+        return isPermissionError(file) ? SettingsFile::WriteError::NotPermitted
+                                       : SettingsFile::WriteError::WriteFailed;
     }
     syncFolder(QFileInfo(filePath).absolutePath());
-    return true;
+    return SettingsFile::WriteError::None;
 }
 
 } // namespace
@@ -261,11 +278,27 @@ QString SettingsFile::read(const QString& section, const QString& key, const QSt
     return at.entryLine >= 0 ? ini.valueAt(at) : fallback;
 }
 
+void SettingsFile::refuseWritesIn(const QString& folder)
+{
+    refusedFolder() = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+}
+
+bool SettingsFile::endWrite(WriteError error)
+{
+    m_lastWriteError = error;
+    return error == WriteError::None;
+}
+
 bool SettingsFile::write(const QString& section, const QString& key, const QString& value)
 {
     if (!canStore(section, key, value)) {
         qCWarning(lcSettings) << "refused entry" << section << key;
-        return false;
+        return endWrite(WriteError::Refused);
+    }
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        qCWarning(lcSettings) << "cannot write" << m_filePath << "(no such folder)";
+        return endWrite(WriteError::FolderMissing);
     }
     QByteArray bytes;
     QFile file(m_filePath);
@@ -273,7 +306,7 @@ bool SettingsFile::write(const QString& section, const QString& key, const QStri
         // Rewriting a file that cannot be read would lose its other lines.
         if (!file.open(QIODevice::ReadOnly)) {
             qCWarning(lcSettings) << "cannot read" << m_filePath << file.errorString();
-            return false;
+            return endWrite(WriteError::Unreadable);
         }
         bytes = file.readAll();
         file.close();
@@ -281,8 +314,12 @@ bool SettingsFile::write(const QString& section, const QString& key, const QStri
     const IniText ini(std::move(bytes));
     const QByteArray updated = withEntry(ini, trimBlanks(section), trimBlanks(key), value);
     if (updated == ini.bytes())
-        return true; // the entry already holds that value
-    return replaceAtomically(m_filePath, updated);
+        return endWrite(WriteError::None); // the entry already holds that value
+    if (!refusedFolder().isEmpty() && folder == refusedFolder()) {
+        qCWarning(lcSettings) << "cannot write" << m_filePath << "(writes refused)";
+        return endWrite(WriteError::NotPermitted);
+    }
+    return endWrite(replaceAtomically(m_filePath, updated));
 }
 
 } // namespace platform

@@ -19,11 +19,23 @@ public:
     // file in its existing folder); every other line stays byte for byte.
     // Atomic: a temporary file in the same folder is flushed and renamed over.
     // Returns false, and changes nothing, when the folder is missing or the
-    // write fails; callers of the course data ignore it.
+    // write fails; lastWriteError() then tells why.
     bool write(const QString& section, const QString& key, const QString& value);
 
+    enum class WriteError { None, FolderMissing, NotPermitted, Unreadable, WriteFailed, Refused };
+    // Why the last write() failed; None after one that succeeded.
+    WriteError lastWriteError() const { return m_lastWriteError; }
+
+    // Makes every write into `folder` fail as in a folder without write
+    // permission; an empty text ends that. For tests, which may run where no
+    // folder can be made read-only to them.
+    static void refuseWritesIn(const QString& folder);
+
 private:
+    bool endWrite(WriteError error);
+
     QString m_filePath;
+    WriteError m_lastWriteError = WriteError::None;
 };
 
 } // namespace platform

@@ -2,28 +2,42 @@
 
 #include <QObject>
 
+#include <memory>
+
 #include "platform/sound_effects.h"
 
 namespace platform {
 
-// Sound effects through GStreamer (see OneShotPlayback). QSoundEffect is not
-// used: it plays nothing without a sound server and, with one, cuts the last
-// 70 to 85 ms of a short wav. Each play gets a pipeline of its own that goes
-// away at its end, so effects play whole and overlap freely.
+class EffectMixer;
+
+// Sound effects through one mixed GStreamer output that lives as long as the
+// program. QSoundEffect is not used: it plays nothing without a sound server
+// and, with one, cuts the last 70 to 85 ms of a short wav.
+//
+// Each effect file is decoded once, on first use, into memory; every play of
+// it then mixes that copy into the one output, so effects play whole and
+// overlap freely while the threads and memory stay the same however fast they
+// come (a held key on the sentence page plays one effect per character). At
+// most kMaxVoices effects sound at once; a further one replaces the oldest.
 class QtSoundEffects : public QObject, public SoundEffects
 {
     Q_OBJECT
 public:
-    explicit QtSoundEffects(QObject* parent = nullptr);
+    static constexpr int kMaxVoices = 8;
 
-    // Returns at once; a missing or unreadable file plays nothing.
+    explicit QtSoundEffects(QObject* parent = nullptr);
+    ~QtSoundEffects() override;
+
+    // Returns at once; a missing or undecodable file plays nothing.
     void play(const QString& wavPath) override;
 
-    // Effects still sounding.
-    int activeCount() const { return m_activeCount; }
+    // Effects still sounding or waiting for their file's first decoding.
+    int activeCount() const;
+    // How many decodings of effect files have run so far.
+    int decodeCount() const;
 
 private:
-    int m_activeCount = 0;
+    std::shared_ptr<EffectMixer> m_mixer;
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "study/study_data.h"
 #include "study/study_look.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -65,6 +66,9 @@ void StudyListPage::createControls()
     // it while shown, and it stands in the strip's place in the recall modes.
     单词强化单词表 = place(new QRadioButton("生词表", this), "单词强化单词表", 32, 48, 69, 16);
     单词强化单词表->setChecked(true);
+    // Alone in its parent, a radio would let a click uncheck it; a group of its
+    // own keeps it checked while every click still reaches its handler.
+    (new QButtonGroup(this))->addButton(单词强化单词表);
     createKindStrip();
     createDisplays();
     createReadingControls();
@@ -80,6 +84,26 @@ void StudyListPage::createKindStrip()
     单词强化单词表S = place(new QRadioButton("单词", 全文学习选项框), "单词强化单词表S", 160, 8, 69, 16);
     单词强化基本课文->setChecked(true);
     全文学习选项框->raise();
+    全文学习选项框->installEventFilter(this);
+    followStripCover();
+}
+
+bool StudyListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == 全文学习选项框 &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        followStripCover();
+    return MainWindowPage::eventFilter(watched, event);
+}
+
+void StudyListPage::followStripCover()
+{
+    // While the strip lies over "生词表", no key may reach the radio under it:
+    // it would load the words behind the text list that the learner sees.
+    const bool isCovered = !全文学习选项框->isHidden();
+    单词强化单词表->setFocusPolicy(isCovered ? Qt::NoFocus : Qt::StrongFocus);
+    if (isCovered && 单词强化单词表->hasFocus())
+        单词强化单词表->clearFocus();
 }
 
 void StudyListPage::createDisplays()
@@ -172,6 +196,7 @@ void StudyListPage::LoadStudyLists()
     全文强化列表显示框->setVisible(!isWords);
     单词强化列表显示框->setVisible(isWords);
     openSet(studySetId(m_state.LessonIndex, kind));
+    clearDisplays();
     单词强化列表框->deleteAllRows();
     单词强化列表显示框->deleteAllRows();
     全文强化列表显示框->deleteAllRows();
@@ -196,6 +221,7 @@ void StudyListPage::LoadStudyLists()
 void StudyListPage::LoadRecallList()
 {
     openSet(studySetId(m_state.LessonIndex, StudyKind::Words));
+    clearDisplays();
     单词强化列表框->deleteAllRows();
     单词强化列表显示框->deleteAllRows();
     const int blank = recallColumn(m_state.RecallMode);
@@ -210,6 +236,14 @@ void StudyListPage::LoadRecallList()
         }
         单词强化列表框->setCell(row, kSoundColumn, m_recordset.field("sound"));
     }
+}
+
+void StudyListPage::clearDisplays()
+{
+    // Every reload replaces the rows the boxes showed, and a recall mode must
+    // not keep showing the very column that it blanks.
+    for (QPlainTextEdit* box : {单词显示框, 发音显示框, 中文显示框})
+        box->clear();
 }
 
 void StudyListPage::OnWordListKindChanged()

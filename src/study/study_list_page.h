@@ -79,8 +79,12 @@ public:
     platform::ListView* 单词强化列表框;
     QTimer* 单词强化时钟;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls();
+    void followStripCover();
     void createKindStrip();
     void createDisplays();
     void createReadingControls();
@@ -90,12 +94,12 @@ private:
     StudyKind checkedKind() const;
     int openSet(const QString& studySetId);
     void showFollowDisplay(bool isFollowReading);
+    void clearDisplays();
     void showRow(int row, bool isRevealing);
     void revealRow(int row);
     void PlayWordSound();
     void WordFollowStep();
     void focusVisibleList();
-
 
     int m_listRecordCount = 0;
     int m_playRepeatCounter = kFirstRepeatCounter;

@@ -119,6 +119,21 @@ inline CommandOutput runCommand(const std::string& command)
     return r;
 }
 
+// A failed run of an outside reader fails the test that needed it, naming the
+// reader and why, and the caller gets the empty result: a reader that is not
+// installed must never crash the test process.
+inline bool ranOutsideReader(const char* reader, const std::string& path, const CommandOutput& r)
+{
+    if (r.exitCode == 0)
+        return true;
+    if (r.exitCode == 127)
+        ADD_FAILURE() << reader << " is not installed (scripts/setup.sh installs it); cannot read " << path;
+    else
+        ADD_FAILURE() << reader << " could not read " << path << " (exit " << r.exitCode
+                      << "): " << r.out.substr(0, 400);
+    return false;
+}
+
 inline std::vector<std::string> splitUnescaped(const std::string& line)
 {
     std::vector<std::string> fields(1);
@@ -140,7 +155,7 @@ inline std::optional<std::map<std::string, ExternalTable>> readWithMdbReader(con
 {
     const auto r = runCommand("node " + shellQuote(std::string(CORVANTA_SOURCE_DIR) + "/tests/jet/mdb_reader_dump.mjs")
                               + " " + shellQuote(path) + " 2>&1");
-    if (r.exitCode != 0)
+    if (!ranOutsideReader("mdb-reader (node)", path, r))
         return std::nullopt;
     std::map<std::string, ExternalTable> tables;
     ExternalTable* current = nullptr;
@@ -171,7 +186,7 @@ inline std::optional<ExternalTable> readWithMdbExport(const std::string& path, c
     const std::string env = jet3Charset.empty() ? std::string() : "MDB_JET3_CHARSET=" + jet3Charset + " ";
     const auto r = runCommand(env + "mdb-export -b hex -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + shellQuote(path)
                               + " " + shellQuote(table) + " 2>/dev/null");
-    if (r.exitCode != 0)
+    if (!ranOutsideReader("mdb-export", path, r))
         return std::nullopt;
     std::vector<std::vector<Value>> records(1, std::vector<Value>(1, std::string()));
     bool isQuoted = false;
@@ -211,6 +226,8 @@ inline std::vector<std::string> tablesWithMdbTools(const std::string& path)
 {
     const auto r = runCommand("mdb-tables -1 " + shellQuote(path) + " 2>/dev/null");
     std::vector<std::string> names;
+    if (!ranOutsideReader("mdb-tables", path, r))
+        return names;
     std::size_t start = 0;
     while (start < r.out.size()) {
         const std::size_t end = r.out.find('\n', start);
@@ -243,7 +260,8 @@ inline ::testing::AssertionResult sameRows(const std::vector<std::vector<Value>>
 
 inline std::string schemaWithMdbTools(const std::string& path)
 {
-    return runCommand("mdb-schema " + shellQuote(path) + " 2>/dev/null").out;
+    const auto r = runCommand("mdb-schema " + shellQuote(path) + " 2>/dev/null");
+    return ranOutsideReader("mdb-schema", path, r) ? r.out : std::string();
 }
 
 } // namespace jettest

@@ -196,7 +196,9 @@ TEST(Builder, RefusesBadInputAndLeavesAnExistingFileAlone)
         EXPECT_FALSE(s.message().empty());
     }
     EXPECT_EQ(fs::file_size(path), before);
-    EXPECT_TRUE(jettest::sameRows(jettest::readWithMdbReader(path)->at("t").rows, expectedRows(good, false)));
+    const auto viaReader = jettest::readWithMdbReader(path);
+    ASSERT_TRUE(viaReader.has_value() && viaReader->count("t"));
+    EXPECT_TRUE(jettest::sameRows(viaReader->at("t").rows, expectedRows(good, false)));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -593,6 +594,35 @@ TEST_F(MainWindowTest, MinimiseKeepsPageListsAndPlayback)
     EXPECT_EQ(state.RecallMode, "中文回想");
     EXPECT_EQ(player.state(), platform::MediaPlayer::Playing);
     EXPECT_EQ(effects.played.count(shutter()), shutters);
+}
+
+TEST_F(MainWindowTest, LessonTitleShowsAsTypedEvenWhenItLooksLikeMarkup)
+{
+    const QString titles[] = {"<b>Lesson2</b>  在车站", "<i>课</i>  a &amp; b", "Lesson1  家庭问候"};
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程名称", title));
+        createWindow().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        auto* label = control<QLabel>("课程显示标签");
+        EXPECT_EQ(label->text(), title);
+
+        // What the learner sees is every character of the title, tags and blanks included.
+        QLabel typed(title);
+        typed.setTextFormat(Qt::PlainText);
+        typed.setFont(label->font());
+        typed.setPalette(label->palette());
+        typed.setAlignment(label->alignment());
+        typed.resize(label->size());
+        QImage seen(label->size(), QImage::Format_RGB32);
+        QImage expected(label->size(), QImage::Format_RGB32);
+        seen.fill(Qt::white);
+        expected.fill(Qt::white);
+        label->render(&seen, {}, {}, QWidget::DrawChildren);
+        typed.render(&expected, {}, {}, QWidget::DrawChildren);
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 } // namespace

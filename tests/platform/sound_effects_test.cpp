@@ -3,40 +3,49 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QList>
 #include <QTemporaryDir>
 
 #include "media_fixtures.h"
 
-using platform::OneShotPlayback;
 using platform::QtSoundEffects;
-using Outcome = OneShotPlayback::Outcome;
 
 namespace {
 
-// Records how each effect that is sounding now ends.
-void watchOutcomes(QtSoundEffects& effects, QList<Outcome>& outcomes)
+qsizetype threadCount()
 {
-    for (OneShotPlayback* playback : effects.findChildren<OneShotPlayback*>())
-        QObject::connect(playback, &OneShotPlayback::finished, &effects,
-                         [&outcomes](Outcome outcome) { outcomes << outcome; });
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-TEST(QtSoundEffects, PlaysEachEffectWholeAndLetsThemOverlap)
+TEST(QtSoundEffects, PlaysEffectsOverlappingAndDecodesEachFileOnce)
 {
     QtSoundEffects effects;
-    QList<Outcome> outcomes;
 
     effects.play(audioFixture("click.wav"));
     effects.play(audioFixture("click.wav"));
     effects.play(audioFixture("tone_1s.mp3"));
-    // The calls did not wait: all three sound at once.
+    // The calls did not wait: all three sound together.
     EXPECT_EQ(effects.activeCount(), 3);
-    watchOutcomes(effects, outcomes);
-
     ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
-    EXPECT_EQ(outcomes, QList<Outcome>(3, Outcome::Ended));
-    EXPECT_EQ(livePipelines(effects), 0);
+    EXPECT_EQ(effects.decodeCount(), 2);
+
+    // Played again, from memory.
+    effects.play(audioFixture("tone_1s.mp3"));
+    effects.play(audioFixture("click.wav"));
+    EXPECT_EQ(effects.activeCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
+    EXPECT_EQ(effects.decodeCount(), 2);
+}
+
+TEST(QtSoundEffects, AnOutputAtRestWakesForTheNextEffect)
+{
+    QtSoundEffects effects;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        effects.play(audioFixture("click.wav"));
+        ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
+        QTest::qWait(1500); // long enough for the output to pause
+    }
+    EXPECT_EQ(effects.decodeCount(), 1);
 }
 
 TEST(QtSoundEffects, StaysSilentForWhatCannotBePlayed)
@@ -58,21 +67,42 @@ TEST(QtSoundEffects, StaysSilentForWhatCannotBePlayed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QtSoundEffects effects;
-        QList<Outcome> outcomes;
         effects.play(c.path);
         EXPECT_EQ(effects.activeCount(), c.isRefusedAtOnce ? 0 : 1);
-        watchOutcomes(effects, outcomes);
         EXPECT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
-        EXPECT_EQ(livePipelines(effects), 0);
-        EXPECT_FALSE(outcomes.contains(Outcome::Ended));
+        // A file that failed once stays silent without being tried again.
+        effects.play(c.path);
+        EXPECT_EQ(effects.activeCount(), 0);
+        EXPECT_EQ(effects.decodeCount(), c.isRefusedAtOnce ? 0 : 1);
 
         // A bad effect leaves the next one unharmed.
         effects.play(audioFixture("click.wav"));
-        outcomes.clear();
-        watchOutcomes(effects, outcomes);
+        EXPECT_EQ(effects.activeCount(), 1);
         EXPECT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
-        EXPECT_EQ(outcomes, QList<Outcome>{Outcome::Ended});
     }
+}
+
+TEST(QtSoundEffects, EffectsFiredFasterThanTheyEndCostBoundedThreadsAndVoices)
+{
+    QtSoundEffects effects;
+    effects.play(audioFixture("click.wav"));
+    ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
+    const qsizetype threadsBefore = threadCount();
+
+    // A held key: far more effects than can sound at once.
+    int mostActive = 0;
+    qsizetype mostThreads = 0;
+    for (int i = 0; i < 300; ++i) {
+        effects.play(audioFixture(i % 2 ? "click.wav" : "tone_1s.mp3"));
+        QCoreApplication::processEvents();
+        mostActive = std::max(mostActive, effects.activeCount());
+        mostThreads = std::max(mostThreads, threadCount());
+    }
+    EXPECT_EQ(mostActive, QtSoundEffects::kMaxVoices);
+    EXPECT_LE(mostThreads, threadsBefore + 4);
+    ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
+    EXPECT_EQ(effects.decodeCount(), 2);
+    EXPECT_LE(threadCount(), threadsBefore + 4);
 }
 
 } // namespace

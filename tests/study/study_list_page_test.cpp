@@ -11,6 +11,11 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QApplication>
+#include <QScrollBar>
+#include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -462,6 +467,109 @@ TEST_F(StudyListPageTest, RepeatChoiceResetShowsOneWithoutChangingTheCount)
     page.resetRepeatCountChoice();
     EXPECT_EQ(page.currentRepeatCountChoice(), 1);
     EXPECT_EQ(state.RepeatCount, 3); // the lesson change itself sets RepeatCount
+}
+
+TEST_F(StudyListPageTest, VocabularyListRadioStaysCheckedOnEveryClickAndReloadsEachTime)
+{
+    // In the recall modes the strip is hidden and "生词表" stands in its place.
+    state.RecallMode = "中文回想";
+    page.LoadRecallList();
+    page.全文学习选项框->hide();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    for (int click = 1; click <= 3; ++click) {
+        SCOPED_TRACE(click);
+        chooseRow(*page.单词强化列表显示框, 1); // reveals the row's Chinese
+        ASSERT_EQ(page.单词强化列表显示框->cell(1, 2), "父亲");
+        QTest::mouseClick(page.单词强化单词表, Qt::LeftButton);
+        EXPECT_TRUE(page.单词强化单词表->isChecked());
+        EXPECT_EQ(page.单词强化列表显示框->cell(1, 2), ""); // reloaded: blank again
+    }
+    page.单词强化单词表->setFocus();
+    QTest::keyClick(page.单词强化单词表, Qt::Key_Space);
+    EXPECT_TRUE(page.单词强化单词表->isChecked());
+}
+
+TEST_F(StudyListPageTest, EveryReloadShowsTheListFromItsTop)
+{
+    std::vector<StudyRow> rows;
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({"Lesson1单词", "w" + n, "語" + n, "go" + n, "词" + n, "w" + n});
+        rows.push_back({"Lesson1基本课文", "k" + n, "文" + n, "bun" + n, "句" + n, "k" + n});
+    }
+    ASSERT_NO_FATAL_FAILURE(program.writeDatabase({studyTable(rows)}));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    struct Case
+    {
+        const char* name;
+        platform::ListView* StudyListPage::*scrolled;
+        std::function<void()> reload;
+        platform::ListView* StudyListPage::*shown;
+    };
+    const Case cases[] = {
+        {"words, then a recall mode", &StudyListPage::单词强化列表显示框,
+         [&] {
+             state.RecallMode = "单词回想";
+             page.全文学习选项框->hide();
+             QTest::mouseClick(page.单词强化单词表, Qt::LeftButton);
+         },
+         &StudyListPage::单词强化列表显示框},
+        {"basic text, then again", &StudyListPage::全文强化列表显示框,
+         [&] {
+             page.全文学习选项框->show();
+             QTest::mouseClick(page.单词强化基本课文, Qt::LeftButton);
+         },
+         &StudyListPage::全文强化列表显示框},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.scrolled == &StudyListPage::单词强化列表显示框 ? page.单词强化单词表S->click()
+                                                         : page.单词强化基本课文->click();
+        platform::ListView& scrolled = *(page.*c.scrolled);
+        scrolled.setFocus();
+        // The learner steps into the list and goes to its last row.
+        QTest::keyClick(&scrolled, Qt::Key_Down);
+        QTest::keyClick(&scrolled, Qt::Key_End);
+        QCoreApplication::processEvents();
+        ASSERT_GT(scrolled.verticalScrollBar()->value(), 0);
+
+        c.reload();
+        QCoreApplication::processEvents();
+        platform::ListView& shown = *(page.*c.shown);
+        ASSERT_EQ(shown.rowCount(), 30);
+        EXPECT_EQ(shown.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(shown.indexAt(QPoint(5, 5)).row(), 0);
+    }
+}
+
+TEST_F(StudyListPageTest, ControlCoveredByTheStripTakesNoFocus)
+{
+    page.LoadStudyLists();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    // Every control that Tab and Shift+Tab reach, going round twice each way.
+    auto reachable = [&] {
+        QSet<QWidget*> reached;
+        page.单词强化基本课文->setFocus();
+        for (Qt::Key key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                reached << QApplication::focusWidget();
+            }
+        }
+        return reached;
+    };
+
+    EXPECT_FALSE(reachable().contains(page.单词强化单词表));
+
+    // In the recall modes the strip is hidden and the radio stands free.
+    page.全文学习选项框->hide();
+    EXPECT_TRUE(reachable().contains(page.单词强化单词表));
+    page.全文学习选项框->show();
+    EXPECT_FALSE(reachable().contains(page.单词强化单词表));
 }
 
 } // namespace

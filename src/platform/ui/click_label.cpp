@@ -4,7 +4,11 @@
 
 namespace platform {
 
-ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
+{
+    // Its captions come from the course data, which is text, never markup.
+    setTextFormat(Qt::PlainText);
+}
 
 void ClickLabel::setTransparent(bool isTransparent)
 {

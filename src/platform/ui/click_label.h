@@ -5,7 +5,8 @@
 namespace platform {
 
 // A label (optionally transparent) whose event is "left button released".
-// A disabled label receives no mouse events and so never emits.
+// A disabled label receives no mouse events and so never emits. Its caption
+// is plain text: a text that looks like markup shows as it stands.
 class ClickLabel : public QLabel
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "list_view.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace platform {
 
@@ -104,6 +105,10 @@ void ListView::deleteAllRows()
     m_isSettingFromCode = true;
     m_changedByPress = nullptr;
     clear();
+    // The view's scroll offset outlives its rows; a list emptied for a reload
+    // starts again at its top, as a native list view does.
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
     m_isSettingFromCode = false;
 }
 

@@ -1,0 +1,213 @@
+// The learner is told once when the course cannot be read or a choice cannot
+// be saved, and the program goes on as before; and no display box keeps a
+// text of another lesson or mode.
+#include "main_fixture.h"
+
+#include "lesson/course_data_alerts.h"
+#include "platform/ui/list_view.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+class CourseDataAlertsTest : public MainWindowFixture
+{
+protected:
+    void TearDown() override { platform::SettingsFile::refuseWritesIn({}); }
+
+    // Every file under the program folder with a digest of its bytes.
+    QMap<QString, QByteArray> filesOnDisk() const
+    {
+        QMap<QString, QByteArray> files;
+        for (QDirIterator it(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next();
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            files[file] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        }
+        return files;
+    }
+
+    QStringList messagesShown() const
+    {
+        QStringList texts;
+        for (const auto& [text, title] : messages.shown)
+            texts << text;
+        return texts;
+    }
+
+    // The learner opens the course dialog, picks the row `row` and presses OK.
+    void chooseLessonInCourseDialog(int row)
+    {
+        bool hasRun = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            auto* list = dialog->findChild<platform::ListView*>("课程列表框");
+            ASSERT_NE(list, nullptr);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->topLevelItem(row)).center());
+            QTest::mouseClick(dialog->findChild<QWidget*>("确定按钮"), Qt::LeftButton);
+            hasRun = true;
+        });
+        QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
+        ASSERT_TRUE(hasRun);
+    }
+
+    QStringList displays() const
+    {
+        QStringList texts;
+        for (const char* name : {"单词显示框", "发音显示框", "中文显示框"})
+            texts << control<QPlainTextEdit>(name)->toPlainText();
+        return texts;
+    }
+
+    void clickRow(const char* listName, int row)
+    {
+        auto* list = control<platform::ListView>(listName);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(row)).center());
+    }
+};
+
+TEST_F(CourseDataAlertsTest, UnreadableLessonDatabaseIsToldOnceAndLeftAsItIs)
+{
+    const QString file = QDir::toNativeSeparators("pic/lianxi/dc.bmp");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        QString message;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "找不到课程数据文件“" + file + "”，相关的课程内容无法显示。"},
+        {"a text file named .bmp",
+         [&] {
+             QFile text(path("\\pic\\lianxi\\dc.bmp"));
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             text.write(QString("这不是数据库。\r\n").repeated(400).toUtf8());
+         },
+         "课程数据文件“" + file + "”不是课程数据库，相关的课程内容无法显示。"},
+        {"a truncated database",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+             ASSERT_TRUE(QFile::resize(path("\\pic\\lianxi\\dc.bmp"), 3 * 4096));
+         },
+         "课程数据文件“" + file + "”已损坏，相关的课程内容无法显示。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("\\pic\\lianxi\\dc.bmp"));
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
+        const auto before = filesOnDisk();
+        messages.shown.clear();
+        CourseDataAlerts alerts(services.dir, messages); // one run of the program
+
+        createWindow().show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messagesShown(), QStringList{c.message});
+
+        // Every later load of the same file stays silent and the pages stay empty.
+        for (auto [group, item] : {std::pair{0, 1}, {0, 2}, {0, 0}})
+            window->Navigate(group, item);
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                QTest::mouseClick(dialog->findChild<QWidget*>("取消按钮"), Qt::LeftButton);
+        });
+        QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messagesShown(), QStringList{c.message});
+        EXPECT_EQ(control<platform::ListView>("全文强化列表显示框")->rowCount(), 0);
+        EXPECT_EQ(filesOnDisk(), before);
+        window.reset();
+    }
+}
+
+TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStays)
+{
+    const bool isRoot = ::geteuid() == 0;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> refuse;
+        QString message;
+    };
+    const Case cases[] = {
+        {"read-only setting folder",
+         [&] {
+             // The superuser writes anywhere; then the settings seam refuses instead.
+             if (isRoot)
+                 platform::SettingsFile::refuseWritesIn(root() + "/setting");
+             else
+                 QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::ExeOwner);
+         },
+         "所选内容无法保存：没有写入 setting 文件夹的权限。"},
+        {"no setting folder", [&] { QDir(root() + "/setting").removeRecursively(); },
+         "所选内容无法保存：程序文件夹中没有 setting 文件夹。"},
+    };
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root()).mkpath("setting");
+        QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程名称", "Lesson1  家庭问候"));
+        ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程索引", "Lesson1"));
+        ASSERT_NO_FATAL_FAILURE(writeSettings("入门基础", "当前选项", "日语的发音"));
+        createWindow().show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        c.refuse();
+        const auto before = filesOnDisk();
+        messages.shown.clear();
+
+        ASSERT_NO_FATAL_FAILURE(chooseLessonInCourseDialog(1));
+        EXPECT_EQ(messagesShown(), QStringList{c.message});
+        // The lesson read back is the one stored before, as after any write that failed.
+        EXPECT_EQ(control<QLabel>("课程显示标签")->text(), "Lesson1  家庭问候");
+        EXPECT_EQ(state.LessonIndex, "Lesson1");
+
+        window->Navigate(3, 0);
+        EXPECT_EQ(messagesShown(), QStringList(2, c.message));
+        EXPECT_EQ(filesOnDisk(), before);
+        platform::SettingsFile::refuseWritesIn({});
+        QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        window.reset();
+    }
+}
+
+TEST_F(CourseDataAlertsTest, ReloadsClearTheDisplayBoxes)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    QDir(root()).mkpath("setting");
+    createWindow().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    clickRow("全文强化列表显示框", 1);
+    ASSERT_EQ(displays(), QStringList({"どうぞよろしく。", "douzo yoroshiku", "请多关照。"}));
+
+    // Another lesson: nothing of the old one stays under the new title.
+    ASSERT_NO_FATAL_FAILURE(chooseLessonInCourseDialog(1));
+    ASSERT_EQ(control<QLabel>("课程显示标签")->text(), "Lesson3  在饭店");
+    EXPECT_EQ(displays(), QStringList({"", "", ""}));
+
+    // A recall mode shows no text of the basic text, nor the column it blanks.
+    clickRow("全文强化列表显示框", 0);
+    ASSERT_EQ(displays()[0], "いただきます。");
+    window->Navigate(0, 2);
+    EXPECT_EQ(displays(), QStringList({"", "", ""}));
+    window->Navigate(0, 0);
+    EXPECT_EQ(displays(), QStringList({"", "", ""}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+} // namespace
