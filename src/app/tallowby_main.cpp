@@ -2,10 +2,12 @@
 // and handed to the strip window.
 #include "compact/compact_reader_window.h"
 #include "compact/compact_state.h"
+#include "lesson/course_data_alerts.h"
 #include "lesson/services.h"
 #include "platform/media_player_qt.h"
 #include "platform/shell_process.h"
 #include "platform/sound_effects_qt.h"
+#include "platform/ui/message_boxes_qt.h"
 
 #include <QApplication>
 
@@ -19,9 +21,12 @@ int ProgramMain(int argc, char** argv)
     CompactState state;
     platform::QtMediaPlayer player;
     platform::QtSoundEffects effects;
+    platform::QtMessageBoxes messages;
     platform::ProcessShell shell;
     const platform::ProgramDir dir = platform::ProgramDir::ofRunningProgram();
-    const Services services{dir, &player, &effects, nullptr, &shell, {}};
+    const Services services{dir, &player, &effects, &messages, &shell, {}};
+    // Before the window: its first load may already find the course unreadable.
+    CourseDataAlerts courseDataAlerts(dir, messages);
 
     CompactReaderWindow window(state, services);
     window.show();

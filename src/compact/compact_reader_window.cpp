@@ -1,5 +1,6 @@
 #include "compact/compact_reader_window.h"
 
+#include "lesson/choice_saving.h"
 #include "lesson/course_selection_window.h"
 #include "lesson/repeat_count.h"
 #include "platform/media_player.h"
@@ -343,7 +344,9 @@ void CompactReaderWindow::OpenCourseWindow()
         window.FillCourseList();
     };
     handlers.ok = [this](CourseSelectionWindow& window) {
-        window.storeChoice();
+        // A choice the settings file refuses is still read aloud now, as a
+        // stored one would be; the learner is told it will not last.
+        tellChoiceNotSaved(*m_services.messages, &window, window.storeChoice());
         m_state.LessonIndex = window.chosenIndex();
         LoadStudySet();
         window.accept();

@@ -122,11 +122,9 @@ void CourseSelectionWindow::OnCourseRowChosen()
     setChosen(title, 课程列表框->cell(row, 1));
 }
 
-void CourseSelectionWindow::storeChoice()
+platform::SettingsFile::WriteError CourseSelectionWindow::storeChoice()
 {
-    platform::SettingsFile settings(m_dir.path("\\setting\\setting.ini"));
-    settings.write("课程选择", "课程名称", chosenTitle());
-    settings.write("课程选择", "课程索引", chosenIndex());
+    return storeCourseChoice(m_dir, chosenTitle(), chosenIndex());
 }
 
 void CourseSelectionWindow::CloseCourseWindow()

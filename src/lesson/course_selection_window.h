@@ -3,6 +3,7 @@
 #include "lesson/program_state.h"
 #include "lesson/services.h"
 #include "platform/database.h"
+#include "platform/settings_file.h"
 
 #include <QDialog>
 #include <functional>
@@ -37,7 +38,8 @@ public:
     // Takes over the current row's title and index, unless the title is empty.
     void OnCourseRowChosen();
     // Writes both captions to section "课程选择" of the settings file.
-    void storeChoice();
+    // Returns why the settings file refused the choice, or None.
+    platform::SettingsFile::WriteError storeChoice();
     void CloseCourseWindow();
     // OK and cancel carry a click of their own, which they play when pressed.
     void setButtonClicks(platform::SoundEffects* effects, const QString& wavPath);

@@ -23,7 +23,7 @@
 class CompactFixture : public ::testing::Test
 {
 protected:
-    CompactFixture() : services{platform::ProgramDir(m_dir.path()), &player, &effects, nullptr, &shell, {}}
+    CompactFixture() : services{platform::ProgramDir(m_dir.path()), &player, &effects, &messages, &shell, {}}
     {
         QDir(m_dir.path()).mkpath("pic/lianxi");
     }
@@ -110,6 +110,7 @@ protected:
     FakeMediaPlayer player;
     FakeSoundEffects effects;
     FakeShell shell;
+    FakeMessageBoxes messages;
     CompactState state;
 
 private:

@@ -103,4 +103,38 @@ TEST_F(CourseChoiceTest, DialogOpensOnTheStoredLessonAndOkStartsTheChosenOneBefo
     }
 }
 
+TEST_F(CourseChoiceTest, AChoiceTheSettingsFileRefusesIsToldOnceAndStillReadAloud)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    QDir(root()).mkpath("setting");
+    platform::SettingsFile::refuseWritesIn(root() + "/setting");
+    createWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    forgetPlays();
+
+    bool hasRun = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* list = dialog->findChild<platform::ListView*>("课程列表框");
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(1)).center());
+        hasRun = true;
+        QTest::mouseClick(dialog->findChild<QWidget*>("确定按钮"), Qt::LeftButton);
+    });
+    window->选择课程->trigger();
+    platform::SettingsFile::refuseWritesIn({});
+
+    ASSERT_TRUE(hasRun);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].first.startsWith("所选内容无法保存："))
+        << messages.shown[0].first.toStdString();
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+    EXPECT_EQ(state.LessonIndex, "Lesson2");
+    EXPECT_EQ(soundsPlayed(), QStringList{"k0201"});
+}
+
 } // namespace

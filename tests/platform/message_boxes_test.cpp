@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +91,21 @@ TEST(QtMessageBoxes, BoxWithoutTitleOfItsOwnShowsAnEmptyCaption)
     showAndAnswer(Buttons::Ok, {}, seen, [](QMessageBox* b) { click(b, QMessageBox::Ok); });
     EXPECT_TRUE(seen.title.isEmpty());
     EXPECT_EQ(seen.desktopTitle, u" "_s);
+}
+
+TEST(QtMessageBoxes, TextIsShownAsItStandsNeverAsMarkup)
+{
+    // A message may quote a file name from the course folder.
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&format] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+            format = label->textFormat();
+        click(box, QMessageBox::Ok);
+    });
+    platform::QtMessageBoxes().show(nullptr, u"找不到“<b>dc</b>.bmp”"_s, Buttons::Ok);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 } // namespace

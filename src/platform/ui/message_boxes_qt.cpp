@@ -29,6 +29,8 @@ MessageBoxes::Answer QtMessageBoxes::show(QWidget* parent, const QString& text, 
     box.setFont(chineseFont(box.font()));
     // A box without a title of its own shows an empty caption, not the program's name.
     setCaption(box, title);
+    // Messages may quote file names from the course folder: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(QMessageBox::NoIcon);
     if (buttons == Buttons::OkCancel) {
