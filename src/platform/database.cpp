@@ -22,6 +22,23 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+DbFailure failureOf(const jet::Status& status)
+{
+    return status.code() == jet::Status::Code::Corrupt ? DbFailure::Damaged : DbFailure::Other;
+}
+
+// A file that carries no write permission is read-only for every user, as the
+// read-only attribute is on the course's home platform, whether or not this
+// process could write it all the same.
+bool isReadOnlyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !info.isWritable() || (info.permissions() & writeBits) == 0;
+}
+
 } // namespace
 
 QString Query::text() const
@@ -44,7 +61,7 @@ bool DbConnection::open(const QString& path, const QString& password)
     jet::OpenOptions options;
     options.jet3CodePage = 936;
     // A course installed read-only can still be read; only its stores fail.
-    options.readOnly = QFileInfo::exists(path) && !QFileInfo(path).isWritable();
+    options.readOnly = isReadOnlyFile(path);
     auto opened = jet::Database::open(QFile::encodeName(path).toStdString(), options);
     if (!opened.isOk()) {
         qCWarning(lcDb) << "cannot open" << path << QString::fromStdString(opened.status().toString());
@@ -52,6 +69,7 @@ bool DbConnection::open(const QString& path, const QString& password)
     }
     m_db = std::shared_ptr<jet::Database>(std::move(opened).value());
     m_path = path;
+    m_isReadOnly = options.readOnly;
     return true;
 }
 
@@ -59,11 +77,17 @@ void DbConnection::close()
 {
     m_db.reset();
     m_path.clear();
+    m_isReadOnly = false;
 }
 
 bool DbConnection::isOpen() const
 {
     return m_db != nullptr;
+}
+
+bool DbConnection::isReadOnly() const
+{
+    return m_isReadOnly;
 }
 
 QString DbConnection::path() const
@@ -82,6 +106,8 @@ std::shared_ptr<jet::Database> DbConnection::database() const
 struct Recordset::Impl
 {
     std::shared_ptr<jet::Database> db;
+    bool isReadOnly = false;
+    DbFailure failure = DbFailure::None;
     std::string table;
     std::vector<std::string> columns;
     std::vector<jet::Row> rows;
@@ -127,11 +153,13 @@ bool Recordset::open(const Query& query)
     const auto db = m_connection ? m_connection->database() : nullptr;
     if (!db) {
         qCWarning(lcDb) << "query on a closed connection:" << query.text();
+        m_impl->failure = DbFailure::Other;
         return false;
     }
     auto columns = db->columns(utf8(query.table));
     if (!columns.isOk()) {
         qCWarning(lcDb) << query.text() << QString::fromStdString(columns.status().toString());
+        m_impl->failure = failureOf(columns.status());
         return false;
     }
     std::vector<jet::Condition> where;
@@ -140,9 +168,11 @@ bool Recordset::open(const Query& query)
     auto rows = db->select(utf8(query.table), where);
     if (!rows.isOk()) {
         qCWarning(lcDb) << query.text() << QString::fromStdString(rows.status().toString());
+        m_impl->failure = failureOf(rows.status());
         return false;
     }
     m_impl->db = db;
+    m_impl->isReadOnly = m_connection->isReadOnly();
     m_impl->table = utf8(query.table);
     for (const auto& column : columns.value())
         m_impl->columns.push_back(column.name);
@@ -213,8 +243,12 @@ bool Recordset::update()
 {
     if (m_impl->isEof()) {
         m_impl->discardPending();
+        // Nothing to store into; a query that failed keeps its own reason.
+        if (m_impl->failure == DbFailure::None)
+            m_impl->failure = DbFailure::Other;
         return false;
     }
+    m_impl->failure = DbFailure::None;
     if (m_impl->pending.empty())
         return true;
     const jet::Status status =
@@ -222,12 +256,18 @@ bool Recordset::update()
     if (!status.isOk()) {
         qCWarning(lcDb) << "cannot store a row of" << fromUtf8(m_impl->table)
                         << QString::fromStdString(status.toString());
+        m_impl->failure = m_impl->isReadOnly ? DbFailure::ReadOnly : failureOf(status);
         m_impl->discardPending();
         return false;
     }
     m_impl->pending.clear();
     m_impl->storedCells.clear();
     return true;
+}
+
+DbFailure Recordset::lastFailure() const
+{
+    return m_impl->failure;
 }
 
 void Recordset::close()

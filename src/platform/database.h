@@ -13,6 +13,11 @@ class Database;
 
 namespace platform {
 
+// Why the last query or store of a recordset failed, in the terms a learner
+// can be told: the file is read-only, the file is damaged, or the store failed
+// for another reason (the disk, the folder, a missing row).
+enum class DbFailure { None, ReadOnly, Damaged, Other };
+
 // A query of the course databases: whole rows of one table, optionally where up
 // to two columns equal given texts exactly. There is no SQL text anywhere.
 struct Query
@@ -38,12 +43,15 @@ public:
     bool open(const QString& path, const QString& password = {});
     void close();
     bool isOpen() const;
+    // True when the file was opened for reading only (it carries no write permission).
+    bool isReadOnly() const;
     QString path() const;
 
     std::shared_ptr<jet::Database> database() const; // null when closed
 
 private:
     QString m_path;
+    bool m_isReadOnly = false;
     std::shared_ptr<jet::Database> m_db;
 };
 
@@ -68,6 +76,8 @@ public:
     void setField(const QString& name, const QString& value);
     // Stores the current record durably. False, with the file unchanged, on failure.
     bool update();
+    // Why the last open() or update() failed; None after a success.
+    DbFailure lastFailure() const;
     void close();
 
 private:

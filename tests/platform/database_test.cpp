@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -266,3 +268,70 @@ TEST(DatabaseFile, Jet3TextReadsAsGbk)
 }
 
 } // namespace
+
+// A refused store names its reason: a file without write permission is
+// read-only for every user; a damaged file and any other failure differ.
+TEST_F(DatabaseTest, FailedStoresTellWhy)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> beforeOpen;
+        std::function<void(const QString&)> afterQuery;
+        platform::DbFailure failure;
+    } cases[] = {
+        {"read-only file",
+         [](const QString& path) { QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup); },
+         {},
+         platform::DbFailure::ReadOnly},
+        {"damaged table",
+         {},
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             for (qint64 at = 4096; at < file.size(); at += 4096) {
+                 file.seek(at);
+                 file.write(QByteArray(4096, '\x5a'));
+             }
+         },
+         platform::DbFailure::Damaged},
+        {"journal in the way",
+         {},
+         [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + u"-journal"_s)); },
+         platform::DbFailure::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        if (c.beforeOpen)
+            c.beforeOpen(practicePath());
+        platform::DbConnection connection;
+        ASSERT_TRUE(connection.open(practicePath()));
+        EXPECT_EQ(connection.isReadOnly(), c.failure == platform::DbFailure::ReadOnly);
+        platform::Recordset records(&connection);
+        ASSERT_TRUE(records.open({u"lianxi"_s, {{u"biaoshi"_s, u"q1"_s}}}));
+        EXPECT_EQ(records.lastFailure(), platform::DbFailure::None);
+        records.moveFirst();
+        if (c.afterQuery)
+            c.afterQuery(practicePath());
+        records.setField(u"nin"_s, u"正确"_s);
+        EXPECT_FALSE(records.update());
+        EXPECT_EQ(records.lastFailure(), c.failure);
+        QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QDir(practicePath() + u"-journal"_s).removeRecursively();
+    }
+
+    // A query that fails keeps its reason through the store that has no row.
+    platform::DbConnection connection;
+    ASSERT_TRUE(connection.open(practicePath()));
+    QFile file(practicePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(4096 * 2);
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    platform::Recordset records(&connection);
+    EXPECT_FALSE(records.open({u"lianxi"_s, {}}));
+    EXPECT_EQ(records.lastFailure(), platform::DbFailure::Damaged);
+    EXPECT_FALSE(records.update());
+    EXPECT_EQ(records.lastFailure(), platform::DbFailure::Damaged);
+}
