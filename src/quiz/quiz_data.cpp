@@ -1,0 +1,42 @@
+#include "quiz/quiz_data.h"
+
+#include "platform/database.h"
+#include "platform/program_dir.h"
+#include "quiz/quiz_rules.h"
+
+namespace {
+
+void openQuery(platform::Recordset& recordset, const platform::Query& query, QString& sqlText)
+{
+    sqlText = query.text();
+    recordset.open(query);
+    recordset.moveFirst();
+}
+
+} // namespace
+
+QString practiceDatabasePath(const platform::ProgramDir& dir)
+{
+    return dir.path("\\pic\\lianxi\\lianxi.bmp");
+}
+
+platform::Query quizSetQuery(const QString& quizSetId, bool isWrongOnly)
+{
+    platform::Query query{"lianxi", {{"id", quizSetId}}};
+    if (isWrongOnly)
+        query.where.append({"nin", kAnswerWrong});
+    return query;
+}
+
+int openQuizSet(platform::DbConnection& connection, platform::Recordset& recordset,
+                const platform::ProgramDir& dir, const QString& quizSetId, bool isWrongOnly, QString& sqlText)
+{
+    connection.open(practiceDatabasePath(dir));
+    openQuery(recordset, quizSetQuery(quizSetId, isWrongOnly), sqlText);
+    return recordset.recordCount();
+}
+
+void openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText)
+{
+    openQuery(recordset, {"lianxi", {{"biaoshi", key}}}, sqlText);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class DbConnection;
+class ProgramDir;
+class Recordset;
+struct Query;
+} // namespace platform
+
+// The practice database "\pic\lianxi\lianxi.bmp" under the program directory.
+QString practiceDatabasePath(const platform::ProgramDir& dir);
+
+// The rows of `lianxi` with the given quiz-set id, or only those whose `nin`
+// is "错误" when isWrongOnly, in table order.
+platform::Query quizSetQuery(const QString& quizSetId, bool isWrongOnly);
+
+// Opens the connection on the practice database (dropping whatever it held)
+// and the recordset on a quiz set, moved to the first record. sqlText receives
+// the query's text. Returns the record count: 0 when nothing can be read.
+int openQuizSet(platform::DbConnection& connection, platform::Recordset& recordset,
+                const platform::ProgramDir& dir, const QString& quizSetId, bool isWrongOnly,
+                QString& sqlText);
+
+// Opens the recordset on the question with the given key, through the file
+// the connection holds, moved to the first row found.
+void openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText);
