@@ -13,13 +13,6 @@ void openQuery(platform::Recordset& recordset, const platform::Query& query, QSt
     recordset.moveFirst();
 }
 
-} // namespace
-
-QString practiceDatabasePath(const platform::ProgramDir& dir)
-{
-    return dir.path("\\pic\\lianxi\\lianxi.bmp");
-}
-
 platform::Query quizSetQuery(const QString& quizSetId, bool isWrongOnly)
 {
     platform::Query query{"lianxi", {{"id", quizSetId}}};
@@ -28,12 +21,25 @@ platform::Query quizSetQuery(const QString& quizSetId, bool isWrongOnly)
     return query;
 }
 
+} // namespace
+
+QString practiceDatabasePath(const platform::ProgramDir& dir)
+{
+    return dir.path("\\pic\\lianxi\\lianxi.bmp");
+}
+
+int openQuizSetRows(platform::Recordset& recordset, const QString& quizSetId, bool isWrongOnly,
+                    QString& sqlText)
+{
+    openQuery(recordset, quizSetQuery(quizSetId, isWrongOnly), sqlText);
+    return recordset.recordCount();
+}
+
 int openQuizSet(platform::DbConnection& connection, platform::Recordset& recordset,
                 const platform::ProgramDir& dir, const QString& quizSetId, bool isWrongOnly, QString& sqlText)
 {
     connection.open(practiceDatabasePath(dir));
-    openQuery(recordset, quizSetQuery(quizSetId, isWrongOnly), sqlText);
-    return recordset.recordCount();
+    return openQuizSetRows(recordset, quizSetId, isWrongOnly, sqlText);
 }
 
 void openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText)

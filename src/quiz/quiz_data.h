@@ -6,15 +6,16 @@ namespace platform {
 class DbConnection;
 class ProgramDir;
 class Recordset;
-struct Query;
 } // namespace platform
 
 // The practice database "\pic\lianxi\lianxi.bmp" under the program directory.
 QString practiceDatabasePath(const platform::ProgramDir& dir);
 
-// The rows of `lianxi` with the given quiz-set id, or only those whose `nin`
-// is "错误" when isWrongOnly, in table order.
-platform::Query quizSetQuery(const QString& quizSetId, bool isWrongOnly);
+// Opens the recordset on the rows of `lianxi` with the given quiz-set id (only
+// those whose `nin` is "错误" when isWrongOnly), in table order, through the
+// file the connection holds, moved to the first record. Returns the record count.
+int openQuizSetRows(platform::Recordset& recordset, const QString& quizSetId, bool isWrongOnly,
+                    QString& sqlText);
 
 // Opens the connection on the practice database (dropping whatever it held)
 // and the recordset on a quiz set, moved to the first record. sqlText receives

@@ -10,6 +10,7 @@
 #include "platform/ui/list_view.h"
 #include "quiz/answer_store_report.h"
 #include "quiz/quiz_data.h"
+#include "quiz/quiz_look.h"
 #include "quiz/quiz_rules.h"
 #include "quiz/score_window.h"
 
@@ -21,22 +22,10 @@
 
 namespace {
 
+using quiz_look::place;
+using quiz_look::setPixelFontSize;
+
 constexpr int kAutoNextDelay = 1000;
-
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int x, int y, int width, int height)
-{
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
-void setPixelFontSize(QWidget& widget, int pixelSize)
-{
-    QFont font = widget.font();
-    font.setPixelSize(pixelSize);
-    widget.setFont(font);
-}
 
 // A label that shows a text of the practice database as it is, never as markup.
 template <typename Label> Label* textLabel(Label* label, int pixelSize)

@@ -6,6 +6,7 @@
 #include "platform/ui/picture_box.h"
 #include "quiz/answer_store_report.h"
 #include "quiz/quiz_data.h"
+#include "quiz/quiz_look.h"
 #include "quiz/quiz_rules.h"
 
 #include <QLabel>
@@ -14,16 +15,10 @@
 
 namespace {
 
+using quiz_look::place;
+
 constexpr int kWrongImage = 0;
 constexpr int kRightImage = 1;
-
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int x, int y, int width, int height)
-{
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
 
 QPixmap drawBackground(QSize size)
 {
@@ -122,19 +117,13 @@ void ScoreWindow::OnScoreWindowCreated()
 void ScoreWindow::FillScoreWindow()
 {
     数据库连接1.open(practiceDatabasePath(m_services.dir));
-    const platform::Query wrongQuery = quizSetQuery(m_state.QuizSetId, true);
-    m_state.SqlText = wrongQuery.text();
-    记录集1.open(wrongQuery);
-    m_wrongCount = 记录集1.recordCount();
+    m_wrongCount = openQuizSetRows(记录集1, m_state.QuizSetId, true, m_state.SqlText);
     const ScoreCaptions captions = scoreCaptions(m_state.QuestionCount, m_wrongCount);
     错题数量显示标签->setText(captions.wrong);
     正确题数量显示标签->setText(captions.right);
     题数显示标签->setText(captions.total);
 
-    const platform::Query setQuery = quizSetQuery(m_state.QuizSetId, false);
-    m_state.SqlText = setQuery.text();
-    记录集1.open(setQuery);
-    记录集1.moveFirst();
+    openQuizSetRows(记录集1, m_state.QuizSetId, false, m_state.SqlText);
     题目列表框->deleteAllRows();
     for (; !记录集1.isEof(); 记录集1.moveNext()) {
         const int row = 题目列表框->insertRow();
@@ -181,10 +170,8 @@ void ScoreWindow::OnScoreOk()
 void ScoreWindow::ClearAnswerRecords()
 {
     数据库连接1.open(practiceDatabasePath(m_services.dir));
-    const platform::Query setQuery = quizSetQuery(m_state.QuizSetId, false);
-    m_state.SqlText = setQuery.text();
-    记录集1.open(setQuery);
-    for (记录集1.moveFirst(); !记录集1.isEof(); 记录集1.moveNext()) {
+    openQuizSetRows(记录集1, m_state.QuizSetId, false, m_state.SqlText);
+    for (; !记录集1.isEof(); 记录集1.moveNext()) {
         记录集1.setField("shuru", QString());
         记录集1.setField("nin", kAnswerNotDone);
         if (!记录集1.update())
