@@ -156,7 +156,13 @@ TEST_F(ScoreWindowTest, LabelsAndListShowTheStoredResults)
 
 TEST_F(ScoreWindowTest, OkClearsOnlyThisSetsRecords)
 {
-    open([](ScoreWindow& window) { click(window.确定按钮); });
+    // A redo chosen and then given up for the clear leaves no redo behind.
+    open([this](ScoreWindow& window) {
+        click(window.错题重做单选框);
+        click(window.清空答题记录单选框);
+        EXPECT_EQ(state.RedoWrongOnly, 1);
+        click(window.确定按钮);
+    });
     const auto stored = program.exportedAnswers();
     for (const char* key : {"s1", "s2", "s3", "s4", "s5", "s6"})
         EXPECT_EQ(stored.at(key), (StoredAnswer{"您未做此题", ""})) << key;
