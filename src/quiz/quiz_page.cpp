@@ -32,7 +32,8 @@ template <typename Label> Label* textLabel(Label* label, int pixelSize)
 {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Top-aligned, so that an option's first line stands level with its marker.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setPixelFontSize(*label, pixelSize);
     return label;
 }
@@ -100,6 +101,7 @@ void QuizPage::createQuestion()
         auto* marker = place(new platform::ClickLabel(this), markerNames[i], 53, tops[i], 24, 24);
         marker->setTransparent(true);
         marker->setTextFormat(Qt::PlainText);
+        marker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         marker->setText(QString::fromUtf8(markers[i]));
         setPixelFontSize(*marker, 16);
         透明标签[i] = marker;

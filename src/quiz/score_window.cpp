@@ -98,6 +98,8 @@ void ScoreWindow::createList()
     QFont listFont = 题目列表框->font();
     listFont.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
     题目列表框->setFont(listFont);
+    // The four columns fill the list exactly; no scroll bar for the frame's pixel.
+    题目列表框->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     题目列表框->addColumn("题目", 242);
     题目列表框->addColumn("正确答案", 160);
     题目列表框->addColumn("您的答案", 160);
