@@ -232,11 +232,12 @@ QString QuizPage::currentQuestionKey() const
 
 void QuizPage::ShowQuestion()
 {
-    m_state.CurrentKey = currentQuestionKey();
+    m_shownQuestionKey = currentQuestionKey();
+    m_state.CurrentKey = m_shownQuestionKey;
     // An empty set has no question: its texts are empty and nothing is looked up or played.
-    const bool hasQuestion = !m_state.CurrentKey.isEmpty();
+    const bool hasQuestion = !m_shownQuestionKey.isEmpty();
     if (hasQuestion)
-        openQuestion(m_recordset, m_state.CurrentKey, m_state.SqlText);
+        openQuestion(m_recordset, m_shownQuestionKey, m_state.SqlText);
     auto field = [&](const char* name) { return hasQuestion ? m_recordset.field(name) : QString(); };
     练习题目标签->setText(field("timu"));
     选项A标签->setText(field("a"));
@@ -258,9 +259,12 @@ void QuizPage::OnOptionLabelClick(platform::ClickLabel* label)
 void QuizPage::CheckQuizAnswer()
 {
     // Without a question there is nothing to grade, signal or record.
-    if (m_state.CurrentKey.isEmpty())
+    if (m_shownQuestionKey.isEmpty())
         return;
-    openQuestion(m_recordset, m_state.CurrentKey, m_state.SqlText);
+    // The answer belongs to the question shown, whatever another page has put
+    // into the shared key slot since.
+    m_state.CurrentKey = m_shownQuestionKey;
+    openQuestion(m_recordset, m_shownQuestionKey, m_state.SqlText);
     const bool isRight = isChosenAnswerRight(m_chosenAnswerText, 练习正确答案标签->text());
     if (isRight) {
         m_services.effects->play(m_services.dir.path("\\效果\\WordRight.wav"));

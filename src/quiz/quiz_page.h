@@ -100,6 +100,7 @@ private:
     void storeAnswer(const QString& nin);
 
     SeedSource m_seedSource;
+    QString m_shownQuestionKey; // the key ShowQuestion found last; empty when there is no question
     QString m_chosenAnswerText; // `ChosenAnswerText`: the caption of the option released last
     bool m_hasReportedStoreFailure = false;
 };

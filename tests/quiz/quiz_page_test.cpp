@@ -316,7 +316,9 @@ TEST_F(QuizPageTest, EachAnswerIsGradedSignalledAndStored)
         EXPECT_EQ(page.自动下一题时钟->interval(), 1000);
         EXPECT_EQ(program.exportedAnswer("s3"), (StoredAnswer{c.isRight ? "正确" : "错误", c.chosen}));
     }
-    // A wrong answer after the right one stands as well.
+    // A wrong answer after the right one stands as well, on the question shown
+    // even when another page has used the shared key slot meanwhile.
+    state.CurrentKey = "s1";
     click(option("good morning"));
     const auto stored = program.exportedAnswers();
     EXPECT_EQ(stored.at("s3"), (StoredAnswer{"错误", "good morning"}));
