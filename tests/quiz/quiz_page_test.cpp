@@ -596,4 +596,26 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
     }
 }
 
+// The advance keeps its second under the score window: submitting right after
+// an answer moves the page behind the open window, and its recording plays.
+TEST_F(QuizPageTest, AdvanceTicksUnderTheScoreWindow)
+{
+    enterPage();
+    startQuiz();
+    click(option("おはよう。"));
+    ASSERT_TRUE(page.自动下一题时钟->isActive());
+    program.player.played.clear();
+    bool hasMoved = false;
+    onScoreWindow([&](ScoreWindow& window) {
+        hasMoved = QTest::qWaitFor([&] { return state.QuestionIndex == 1; }, 3000);
+        EXPECT_EQ(page.练习题目标签->text(), "第二题");
+        EXPECT_EQ(program.player.played, QStringList{soundPath("k0102")});
+        EXPECT_EQ(window.题数显示标签->text(), "共计：4题");
+        click(window.取消按钮);
+    });
+    click(page.交卷按钮);
+    EXPECT_TRUE(hasMoved);
+    EXPECT_TRUE(page.开始按钮->isVisible());
+}
+
 } // namespace
