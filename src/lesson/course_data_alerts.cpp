@@ -15,8 +15,9 @@ QString databaseFailureText(const QString& relativePath, DbFailure failure)
 {
     const QString file = QStringLiteral("“%1”").arg(relativePath);
     if (failure.step == DbFailure::Step::Store) {
-        const QString why = failure.reason == DbFailure::Reason::Damaged ? QStringLiteral("已损坏")
-                                                                         : QStringLiteral("无法写入");
+        const QString why = failure.reason == DbFailure::Reason::Damaged    ? QStringLiteral("已损坏")
+                            : failure.reason == DbFailure::Reason::ReadOnly ? QStringLiteral("是只读的")
+                                                                            : QStringLiteral("无法写入");
         return QStringLiteral("答题结果无法保存：课程数据文件%1%2。练习可以继续，但这次的答题记录不会保留。")
             .arg(file, why);
     }

@@ -60,8 +60,9 @@ void MainWindow::resetForNavigation()
     swf播放器->navigate(m_services.dir.path("\\flash\\1.jpg"));
     单词强化显示框->EnterWordPointReadMode();
     StopLessonPlayback();
-    // A typed answer's pending advance must not move a page the learner has left.
+    // A pending advance must not move a page the learner has left.
     句子跟读容器->cancelPendingAdvance();
+    练习容器->cancelPendingAdvance();
 }
 
 void MainWindow::StopLessonPlayback()

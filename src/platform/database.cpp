@@ -79,6 +79,18 @@ DbFailure::Reason storeFailure(const jet::Status& status)
                                                        : DbFailure::Reason::NotWritable;
 }
 
+// A file that carries no write permission is read-only for every user, as the
+// read-only attribute is on the course's home platform, whether or not this
+// process could write it all the same.
+bool isReadOnlyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !info.isWritable() || (info.permissions() & writeBits) == 0;
+}
+
 } // namespace
 
 void setDbFailureReporter(DbFailureReporter reporter)
@@ -106,7 +118,7 @@ bool DbConnection::open(const QString& path, const QString& password)
     jet::OpenOptions options;
     options.jet3CodePage = 936;
     // A course installed read-only can still be read; only its stores fail.
-    options.readOnly = QFileInfo::exists(path) && !QFileInfo(path).isWritable();
+    options.readOnly = isReadOnlyFile(path);
     auto opened = jet::Database::open(QFile::encodeName(path).toStdString(), options);
     if (!opened.isOk()) {
         qCWarning(lcDb) << "cannot open" << path << QString::fromStdString(opened.status().toString());
@@ -115,6 +127,7 @@ bool DbConnection::open(const QString& path, const QString& password)
     }
     m_db = std::shared_ptr<jet::Database>(std::move(opened).value());
     m_path = path;
+    m_isReadOnly = options.readOnly;
     return true;
 }
 
@@ -122,11 +135,17 @@ void DbConnection::close()
 {
     m_db.reset();
     m_path.clear();
+    m_isReadOnly = false;
 }
 
 bool DbConnection::isOpen() const
 {
     return m_db != nullptr;
+}
+
+bool DbConnection::isReadOnly() const
+{
+    return m_isReadOnly;
 }
 
 QString DbConnection::path() const
@@ -146,6 +165,7 @@ struct Recordset::Impl
 {
     std::shared_ptr<jet::Database> db;
     QString path; // of the file the rows came from
+    bool isReadOnly = false;
     std::string table;
     std::vector<std::string> columns;
     std::vector<jet::Row> rows;
@@ -210,6 +230,7 @@ bool Recordset::open(const Query& query)
     }
     m_impl->db = db;
     m_impl->path = m_connection->path();
+    m_impl->isReadOnly = m_connection->isReadOnly();
     m_impl->table = utf8(query.table);
     for (const auto& column : columns.value())
         m_impl->columns.push_back(column.name);
@@ -289,7 +310,8 @@ bool Recordset::update()
     if (!status.isOk()) {
         qCWarning(lcDb) << "cannot store a row of" << fromUtf8(m_impl->table)
                         << QString::fromStdString(status.toString());
-        report(m_impl->path, DbFailure::Step::Store, storeFailure(status));
+        report(m_impl->path, DbFailure::Step::Store,
+               m_impl->isReadOnly ? DbFailure::Reason::ReadOnly : storeFailure(status));
         m_impl->discardPending();
         return false;
     }

@@ -18,7 +18,7 @@ namespace platform {
 struct DbFailure
 {
     enum class Step { Read, Store };
-    enum class Reason { Missing, NotADatabase, Damaged, Unreadable, NotWritable };
+    enum class Reason { Missing, NotADatabase, Damaged, Unreadable, NotWritable, ReadOnly };
     Step step = Step::Read;
     Reason reason = Reason::Damaged;
 };
@@ -55,12 +55,15 @@ public:
     bool open(const QString& path, const QString& password = {});
     void close();
     bool isOpen() const;
+    // True when the file was opened for reading only (it carries no write permission).
+    bool isReadOnly() const;
     QString path() const;
 
     std::shared_ptr<jet::Database> database() const; // null when closed
 
 private:
     QString m_path;
+    bool m_isReadOnly = false;
     std::shared_ptr<jet::Database> m_db;
 };
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -266,3 +268,68 @@ TEST(DatabaseFile, Jet3TextReadsAsGbk)
 }
 
 } // namespace
+
+// A refused store names its reason to the program's reporter: a file without
+// write permission is read-only for every user, root included; a damaged file
+// and any other failure differ.
+TEST_F(DatabaseTest, FailedStoresTellWhy)
+{
+    using Reason = platform::DbFailure::Reason;
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> beforeOpen;
+        std::function<void(const QString&)> afterQuery;
+        Reason reason;
+    } cases[] = {
+        {"read-only file",
+         [](const QString& path) { QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup); },
+         {},
+         Reason::ReadOnly},
+        {"damaged table",
+         {},
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             for (qint64 at = 4096; at < file.size(); at += 4096) {
+                 file.seek(at);
+                 file.write(QByteArray(4096, '\x5a'));
+             }
+         },
+         Reason::Damaged},
+        {"journal in the way",
+         {},
+         [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + u"-journal"_s)); },
+         Reason::NotWritable},
+    };
+    std::vector<std::pair<QString, platform::DbFailure>> reported;
+    platform::setDbFailureReporter([&reported](const QString& path, platform::DbFailure failure) {
+        reported.emplace_back(path, failure);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        reported.clear();
+        if (c.beforeOpen)
+            c.beforeOpen(practicePath());
+        platform::DbConnection connection;
+        ASSERT_TRUE(connection.open(practicePath()));
+        EXPECT_EQ(connection.isReadOnly(), c.reason == Reason::ReadOnly);
+        platform::Recordset records(&connection);
+        ASSERT_TRUE(records.open({u"lianxi"_s, {{u"biaoshi"_s, u"q1"_s}}}));
+        records.moveFirst();
+        if (c.afterQuery)
+            c.afterQuery(practicePath());
+        const QByteArray before = contentOf(practicePath());
+        records.setField(u"nin"_s, u"正确"_s);
+        EXPECT_FALSE(records.update());
+        EXPECT_EQ(contentOf(practicePath()), before);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].first, practicePath());
+        EXPECT_EQ(reported[0].second.step, platform::DbFailure::Step::Store);
+        EXPECT_EQ(reported[0].second.reason, c.reason);
+        QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QDir(practicePath() + u"-journal"_s).removeRecursively();
+    }
+    platform::setDbFailureReporter({});
+}

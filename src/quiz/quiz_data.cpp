@@ -1,0 +1,48 @@
+#include "quiz/quiz_data.h"
+
+#include "platform/database.h"
+#include "platform/program_dir.h"
+#include "quiz/quiz_rules.h"
+
+namespace {
+
+void openQuery(platform::Recordset& recordset, const platform::Query& query, QString& sqlText)
+{
+    sqlText = query.text();
+    recordset.open(query);
+    recordset.moveFirst();
+}
+
+platform::Query quizSetQuery(const QString& quizSetId, bool isWrongOnly)
+{
+    platform::Query query{"lianxi", {{"id", quizSetId}}};
+    if (isWrongOnly)
+        query.where.append({"nin", kAnswerWrong});
+    return query;
+}
+
+} // namespace
+
+QString practiceDatabasePath(const platform::ProgramDir& dir)
+{
+    return dir.path("\\pic\\lianxi\\lianxi.bmp");
+}
+
+int openQuizSetRows(platform::Recordset& recordset, const QString& quizSetId, bool isWrongOnly,
+                    QString& sqlText)
+{
+    openQuery(recordset, quizSetQuery(quizSetId, isWrongOnly), sqlText);
+    return recordset.recordCount();
+}
+
+int openQuizSet(platform::DbConnection& connection, platform::Recordset& recordset,
+                const platform::ProgramDir& dir, const QString& quizSetId, bool isWrongOnly, QString& sqlText)
+{
+    connection.open(practiceDatabasePath(dir));
+    return openQuizSetRows(recordset, quizSetId, isWrongOnly, sqlText);
+}
+
+void openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText)
+{
+    openQuery(recordset, {"lianxi", {{"biaoshi", key}}}, sqlText);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+// Placing the controls of the quiz forms.
+namespace quiz_look {
+
+// Names a control after the form and puts it at its place in its parent.
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, int x, int y, int width, int height)
+{
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+inline void setPixelFontSize(QWidget& widget, int pixelSize)
+{
+    QFont font = widget.font();
+    font.setPixelSize(pixelSize);
+    widget.setFont(font);
+}
+
+} // namespace quiz_look
