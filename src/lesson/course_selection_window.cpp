@@ -16,20 +16,7 @@ namespace {
 
 QPixmap drawBackground(QSize size)
 {
-    using namespace drawn_look;
-    QPixmap picture(size);
-    picture.fill(kPaper);
-    QPainter painter(&picture);
-    painter.fillRect(QRect(0, 0, size.width(), 48), kTeal);
-    painter.setPen(kPaper);
-    QFont font = painter.font();
-    font.setPixelSize(20);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(16, 0, size.width() - 60, 48), Qt::AlignVCenter | Qt::AlignLeft, "课程选择");
-    painter.setPen(QPen(kInk, 1));
-    painter.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
-    return picture;
+    return drawn_look::dialogBackground(size, QStringLiteral("课程选择"), 48, 20);
 }
 
 } // namespace

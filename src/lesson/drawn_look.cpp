@@ -7,6 +7,23 @@
 
 namespace drawn_look {
 
+QPixmap dialogBackground(QSize size, const QString& title, int bandHeight, int titlePixelSize)
+{
+    QPixmap picture(size);
+    picture.fill(kPaper);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, size.width(), bandHeight), kTeal);
+    painter.setPen(kPaper);
+    QFont font = painter.font();
+    font.setPixelSize(titlePixelSize);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(16, 0, size.width() - 60, bandHeight), Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter.setPen(QPen(kInk, 1));
+    painter.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
+    return picture;
+}
+
 QPixmap buttonFace(QSize size, const QString& caption, const QColor& face, const QColor& text)
 {
     QPixmap picture(size);

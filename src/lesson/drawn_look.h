@@ -19,6 +19,9 @@ inline const QColor kTeal{0x1e, 0x5b, 0x5c};
 // A rounded face with an ink rim and the caption centred.
 QPixmap buttonFace(QSize size, const QString& caption, const QColor& face, const QColor& text);
 
+// A dialog's paper with its title on a teal band across the top and an ink rim.
+QPixmap dialogBackground(QSize size, const QString& title, int bandHeight, int titlePixelSize);
+
 // Normal, hover and pressed faces at the button's size.
 void setButtonImages(platform::ImageButton& button, const QString& caption);
 

@@ -9,7 +9,7 @@
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
 #include "quiz/quiz_data.h"
-#include "quiz/quiz_look.h"
+#include "lesson/form_look.h"
 #include "quiz/quiz_rules.h"
 #include "quiz/score_window.h"
 
@@ -21,8 +21,8 @@
 
 namespace {
 
-using quiz_look::place;
-using quiz_look::setPixelFontSize;
+using form_look::place;
+using form_look::setPixelFontSize;
 
 constexpr int kAutoNextDelay = 1000;
 

@@ -6,7 +6,7 @@
 #include "platform/ui/window_caption.h"
 #include "platform/ui/picture_box.h"
 #include "quiz/quiz_data.h"
-#include "quiz/quiz_look.h"
+#include "lesson/form_look.h"
 #include "quiz/quiz_rules.h"
 
 #include <QLabel>
@@ -15,28 +15,17 @@
 
 namespace {
 
-using quiz_look::place;
+using form_look::place;
 
 constexpr int kWrongImage = 0;
 constexpr int kRightImage = 1;
 
 QPixmap drawBackground(QSize size)
 {
-    using namespace drawn_look;
-    QPixmap picture(size);
-    picture.fill(kPaper);
+    QPixmap picture = drawn_look::dialogBackground(size, QStringLiteral("得分统计"), 30, 16);
     QPainter painter(&picture);
-    painter.fillRect(QRect(0, 0, size.width(), 30), kTeal);
-    painter.setPen(kPaper);
-    QFont font = painter.font();
-    font.setPixelSize(16);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(16, 0, size.width() - 60, 30), Qt::AlignVCenter | Qt::AlignLeft, "得分统计");
-    painter.setPen(QPen(kPaperDeep, 1));
+    painter.setPen(QPen(drawn_look::kPaperDeep, 1));
     painter.drawLine(16, 72, size.width() - 16, 72);
-    painter.setPen(QPen(kInk, 1));
-    painter.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
     return picture;
 }
 

@@ -93,10 +93,3 @@ void ToggleDisplayBox(const QAbstractButton& box, QWidget& display)
 {
     display.setVisible(box.isChecked());
 }
-
-void study_look::setPixelFontSize(QWidget& widget, int pixelSize)
-{
-    QFont font = widget.font();
-    font.setPixelSize(pixelSize);
-    widget.setFont(font);
-}

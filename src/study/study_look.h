@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lesson/form_look.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -30,15 +32,7 @@ void ToggleDisplayBox(const QAbstractButton& box, QWidget& display);
 
 namespace study_look {
 
-// Names a control after the form and puts it at its place in its parent.
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int x, int y, int width, int height)
-{
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
-void setPixelFontSize(QWidget& widget, int pixelSize);
+using form_look::place;
+using form_look::setPixelFontSize;
 
 } // namespace study_look

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QWidget>
 
-// Placing the controls of the quiz forms.
-namespace quiz_look {
+// Placing the controls of the forms, shared by every window built in code.
+namespace form_look {
 
 // Names a control after the form and puts it at its place in its parent.
 template <typename Widget>
@@ -23,4 +23,4 @@ inline void setPixelFontSize(QWidget& widget, int pixelSize)
     widget.setFont(font);
 }
 
-} // namespace quiz_look
+} // namespace form_look
