@@ -81,10 +81,20 @@ Status scanTable(PageCache& pages, const TableDef& def, const RowVisitor& visit)
     if (map->pagesPastEnd > 0)
         return Status::corrupt(where(pages.file(), def.ownedPages.page, def.name) + "usage map lists " +
                                std::to_string(map->pagesPastEnd) + " pages past the end of the file");
+    std::string notOwned;
     for (PageNo number : map->pages) {
-        auto page = ownedPage(pages, def, number);
+        auto page = pages.ownedDataPage(number, def.page, notOwned);
         if (!page.isOk())
-            return page.status();
+            return withTable(page.status(), def.name);
+        if (!*page) {
+            // A stale map entry, as Access leaves them: the page's own
+            // header says whose it is, and it is not this table's.
+            if (SkipLog* log = pages.skipLog())
+                log->skippedPage(def.name, number, notOwned,
+                                 where(pages.file(), number, def.name) +
+                                     "skipped: listed in the table's usage map, but " + notOwned);
+            continue;
+        }
         const DataPage& dp = **page;
         for (std::size_t r = 0; r < dp.rowCount() && r < 256; ++r) {
             const auto row = static_cast<std::uint8_t>(r);

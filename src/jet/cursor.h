@@ -22,8 +22,10 @@ namespace jet {
 // valid during the call. A Status other than Ok stops the walk and is returned.
 using RowVisitor = std::function<Status(RowId id, Bytes row)>;
 
-// Corrupt when the map lists pages that do not exist or do not belong to the
-// table, a row lies outside its page, or an overflow pointer leads nowhere.
+// A listed page that is not a data page owned by the table is skipped (and
+// told to the cache's SkipLog). Corrupt when the map lists pages past the end
+// of the file, a row lies outside its page, or an overflow pointer leads
+// nowhere.
 Status scanTable(PageCache& pages, const TableDef& def, const RowVisitor& visit);
 
 // Where the current image of row `id` lives after following overflow

@@ -35,7 +35,7 @@ Result<std::unique_ptr<Database>> Database::openMemory(std::vector<std::uint8_t>
 }
 
 JetDatabase::JetDatabase(std::unique_ptr<PageFile> file, const OpenOptions& options)
-    : m_file(std::move(file)), m_options(options)
+    : m_file(std::move(file)), m_options(options), m_skips(options.warn)
 {
 }
 
@@ -48,10 +48,11 @@ int JetDatabase::textCodePage() const
 
 Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const
 {
-    auto catalog = readCatalog(pages, codePage);
+    std::size_t unreadable = 0;
+    auto catalog = readCatalog(pages, codePage, &unreadable);
     if (!catalog.isOk())
         return catalog.status();
-    auto entry = findTable(*catalog, table, m_file->name());
+    auto entry = findTable(*catalog, table, m_file->name(), unreadable);
     if (!entry.isOk())
         return entry.status();
     return readTableDef(*m_file, entry->tablePage(), entry->name, codePage);
@@ -62,7 +63,7 @@ Result<std::vector<std::string>> JetDatabase::tableNames() const
     auto lock = lockForReading(*m_file);
     if (!lock.isOk())
         return lock.status();
-    PageCache pages(*m_file);
+    PageCache pages = queryPages();
     CodePage codePage(textCodePage());
     auto catalog = readCatalog(pages, codePage);
     if (!catalog.isOk())
@@ -80,7 +81,7 @@ Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
     auto lock = lockForReading(*m_file);
     if (!lock.isOk())
         return lock.status();
-    PageCache pages(*m_file);
+    PageCache pages = queryPages();
     CodePage codePage(textCodePage());
     auto def = tableDef(pages, codePage, table);
     if (!def.isOk())
@@ -101,7 +102,7 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
     auto lock = lockForReading(*m_file);
     if (!lock.isOk())
         return lock.status();
-    PageCache pages(*m_file);
+    PageCache pages = queryPages();
     CodePage codePage(textCodePage());
     auto def = tableDef(pages, codePage, table);
     if (!def.isOk())

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,12 +80,27 @@ struct Condition
     std::string value;
 };
 
+// A page a table's usage map lists that is not one of the table's data pages
+// (a table definition, another table's page, a freed page). Access leaves
+// such entries behind in files it has edited for years; they are skipped,
+// never read as rows of the table.
+struct SkippedPage
+{
+    std::string table;
+    std::uint32_t page = 0;
+    std::string reason; // "is a table definition page", "belongs to the table on page 7", ...
+};
+
 struct OpenOptions
 {
     // Code page of Jet3 text; 0 takes the code page named in the header. The
     // course databases are GBK, so the platform passes 936.
     int jet3CodePage = 0;
     bool readOnly = false;
+    // Told once per table and page of every page skipped (and every catalog
+    // row that cannot be read), as one line naming file, page and table.
+    // Unset, the line goes to stderr.
+    std::function<void(const std::string& line)> warn;
 };
 
 class Database
@@ -114,6 +130,10 @@ public:
     // refused with InvalidArgument and the file is untouched.
     virtual Status update(std::string_view table, RowId row,
                           const std::vector<std::pair<std::string, std::string>>& texts) = 0;
+
+    // Every page skipped so far on this connection, once per table and page,
+    // in the order they were met.
+    virtual std::vector<SkippedPage> skippedPages() const = 0;
 };
 
 } // namespace jet

@@ -9,6 +9,7 @@
 #include "jet/catalog.h"
 #include "jet/database.h"
 #include "jet/page_file.h"
+#include "jet/skip_log.h"
 #include "jet/tdef.h"
 #include "jet/text_codec.h"
 
@@ -29,6 +30,7 @@ public:
     Result<std::vector<Row>> select(std::string_view table, std::span<const Condition> where) const override;
     Status update(std::string_view table, RowId row,
                   const std::vector<std::pair<std::string, std::string>>& texts) override;
+    std::vector<SkippedPage> skippedPages() const override { return m_skips.pages(); }
 
     // For the updater and tools.
     PageFile& pageFile() { return *m_file; }
@@ -36,12 +38,15 @@ public:
     const OpenOptions& options() const { return m_options; }
     // The code page Jet3 text is read and written in.
     int textCodePage() const;
+    // A cache for one query that tells this connection's log what it skips.
+    PageCache queryPages() const { return PageCache(*m_file, &m_skips); }
     // The catalog entry and definition of `table`, read afresh.
     Result<TableDef> tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const;
 
 private:
     std::unique_ptr<PageFile> m_file;
     OpenOptions m_options;
+    mutable SkipLog m_skips;
 };
 
 } // namespace jet

@@ -21,6 +21,7 @@ struct TableLayout
 {
     jet::PageNo tdef = jet::kNoPage;
     jet::RowPointer ownedMap;
+    jet::RowPointer freeMap;
     std::vector<jet::PageNo> dataPages;
     std::vector<jet::LongValueColumn> longValues;
 };
@@ -47,6 +48,7 @@ inline TableLayout layoutOf(const std::vector<std::uint8_t>& image, const std::s
         return layout;
     layout.tdef = def->page;
     layout.ownedMap = def->ownedPages;
+    layout.freeMap = def->freePages;
     layout.longValues = def->longValueColumns;
     auto map = jet::readUsageMap(impl.pageFile(), def->ownedPages, table);
     EXPECT_TRUE(map.isOk()) << map.status().toString();
