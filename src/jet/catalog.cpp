@@ -22,7 +22,8 @@ template <typename T> T parseNumber(const std::string& text)
 
 } // namespace
 
-Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePage, std::size_t* unreadableRows)
+Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePage,
+                                              std::size_t* unreadableRows)
 {
     const PageFile& file = pages.file();
     auto def = readTableDef(file, kCatalogPage, kCatalogName, codePage);
@@ -90,8 +91,9 @@ Result<CatalogEntry> findTable(const std::vector<CatalogEntry>& catalog, std::st
             return e;
     }
     if (unreadableRows > 0)
-        return Status::corrupt(file + ": no table " + std::string(name) + " among the readable catalog rows (" +
-                               std::to_string(unreadableRows) + " cannot be read)");
+        return Status::corrupt(file + ": no table " + std::string(name) +
+                               " among the readable catalog rows (" + std::to_string(unreadableRows) +
+                               " cannot be read)");
     return Status::notFound(file + ": no table " + std::string(name));
 }
 

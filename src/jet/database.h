@@ -42,8 +42,8 @@ struct Column
 {
     std::string name; // UTF-8
     ColumnType type = ColumnType::Text;
-    int number = 0;        // column number in the table definition
-    int length = 0;        // declared size in bytes (text: bytes on disk)
+    int number = 0;         // column number in the table definition
+    int length = 0;         // declared size in bytes (text: bytes on disk)
     bool isIndexed = false; // part of any index of the table
 };
 
@@ -110,7 +110,7 @@ public:
     // file by an interrupted store is replayed first (unless readOnly).
     static Result<std::unique_ptr<Database>> open(const std::string& path, const OpenOptions& options = {});
     static Result<std::unique_ptr<Database>> openMemory(std::vector<std::uint8_t> bytes,
-                                                       const OpenOptions& options = {});
+                                                        const OpenOptions& options = {});
     virtual ~Database() = default;
 
     virtual const std::string& path() const = 0; // "<memory>" for openMemory
@@ -123,7 +123,8 @@ public:
     // The rows of `table` in table order where every condition holds (at most
     // two; none selects every row). Sees every store completed before the call,
     // by this or any other connection or process.
-    virtual Result<std::vector<Row>> select(std::string_view table, std::span<const Condition> where = {}) const = 0;
+    virtual Result<std::vector<Row>> select(std::string_view table,
+                                            std::span<const Condition> where = {}) const = 0;
 
     // Stores new texts into text or memo columns of one row, atomically and
     // durably. A column that is part of an index, or not text or memo, is

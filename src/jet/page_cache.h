@@ -28,7 +28,8 @@ public:
     // The page when it is a data page owned by `owner`; otherwise null, with
     // `notOwned` saying what the page is instead. A data page that is
     // damaged, or a page past the end of the file, is still an error.
-    Result<std::shared_ptr<const DataPage>> ownedDataPage(PageNo page, std::uint32_t owner, std::string& notOwned);
+    Result<std::shared_ptr<const DataPage>> ownedDataPage(PageNo page, std::uint32_t owner,
+                                                          std::string& notOwned);
 
 private:
     static constexpr std::size_t kMaxPages = 512;

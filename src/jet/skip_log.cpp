@@ -12,7 +12,8 @@ void SkipLog::tell(const std::string& line) const
         std::fprintf(stderr, "jet: %s\n", line.c_str());
 }
 
-void SkipLog::skippedPage(const std::string& table, PageNo page, const std::string& reason, const std::string& line)
+void SkipLog::skippedPage(const std::string& table, PageNo page, const std::string& reason,
+                          const std::string& line)
 {
     {
         std::lock_guard lock(m_mutex);

@@ -23,7 +23,8 @@ public:
     explicit SkipLog(std::function<void(const std::string&)> warn) : m_warn(std::move(warn)) {}
 
     // `line` is told the first time `table` and `page` are met together.
-    void skippedPage(const std::string& table, PageNo page, const std::string& reason, const std::string& line);
+    void skippedPage(const std::string& table, PageNo page, const std::string& reason,
+                     const std::string& line);
     // A catalog row that cannot be read, told once per page and row.
     void skippedCatalogRow(PageNo page, unsigned row, const std::string& line);
 

@@ -8,6 +8,8 @@
 #include "jet/database_impl.h"
 #include "jet/usage_map.h"
 
+#include "image_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,36 +81,6 @@ inline std::vector<jet::TableSpec> courseTables()
                          {{"id", jet::ColumnType::Long, 0}, {"note", jet::ColumnType::Memo, 0}},
                          {{std::string("1"), std::string("short")}, {std::string("2"), longNote}}};
     return {kecheng, notes};
-}
-
-inline std::uint8_t* pageAt(std::vector<std::uint8_t>& image, jet::PageNo page, std::size_t pageSize = 4096)
-{
-    return image.data() + static_cast<std::size_t>(page) * pageSize;
-}
-
-inline void putLe16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void putLe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Row `row` of data page `page` (Jet4): its first byte, and its length.
-inline std::uint8_t* rowAt(std::vector<std::uint8_t>& image, jet::PageNo page, int row,
-                           std::size_t* length = nullptr)
-{
-    std::uint8_t* p = pageAt(image, page);
-    const std::size_t entry = 14 + 2 * static_cast<std::size_t>(row);
-    const std::size_t start = (p[entry] | (p[entry + 1] << 8)) & 0x1FFF;
-    const std::size_t end = row == 0 ? 4096 : ((p[entry - 2] | (p[entry - 1] << 8)) & 0x1FFF);
-    if (length != nullptr)
-        *length = end - start;
-    return p + start;
 }
 
 } // namespace jettest

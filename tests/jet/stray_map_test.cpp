@@ -36,7 +36,8 @@ std::string chinese(int characters)
 std::vector<jet::TableSpec> tables()
 {
     std::vector<jet::TableSpec> t = jettest::courseTables();
-    jet::TableSpec full{"full", {{"id", jet::ColumnType::Long, 0}, {"title", jet::ColumnType::Text, 255}}, {}};
+    jet::TableSpec full{
+        "full", {{"id", jet::ColumnType::Long, 0}, {"title", jet::ColumnType::Text, 255}}, {}};
     for (int i = 0; i < 70; ++i)
         full.rows.push_back({std::to_string(i), chinese(40) + std::to_string(i)});
     t.push_back(full);
@@ -80,22 +81,7 @@ struct Image
         for (jet::RowPointer at : {layout[table].ownedMap, layout[table].freeMap}) {
             if (at.isNull())
                 continue;
-            std::size_t length = 0;
-            std::uint8_t* map = rowAt(bytes, at.page, at.row, &length);
-            ASSERT_EQ(map[0], 0) << "the builder writes inline maps";
-            // The map starts at its first page: a page below moves the start down.
-            const PageNo start = map[1] | (map[2] << 8) | (map[3] << 16);
-            std::vector<PageNo> pages{page};
-            for (std::size_t k = 0; k < (length - 5) * 8; ++k)
-                if (map[5 + k / 8] & (1u << (k % 8)))
-                    pages.push_back(PageNo(start + k));
-            const PageNo first = *std::min_element(pages.begin(), pages.end());
-            std::fill(map + 1, map + length, 0);
-            jettest::putLe32(map + 1, first);
-            for (PageNo p : pages) {
-                ASSERT_LT(p - first, (length - 5) * 8);
-                map[5 + (p - first) / 8] |= std::uint8_t(1u << ((p - first) % 8));
-            }
+            ASSERT_TRUE(jettest::listInMap(bytes, at, page)) << "page " << page;
         }
     }
 };
@@ -283,7 +269,8 @@ TEST(StrayMapEntries, ListedPagesWhoseHeaderNamesNoLongerTheTableAreSkipped)
         ASSERT_TRUE(others.isOk()) << others.status().toString();
         EXPECT_EQ(others->size(), 70u);
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_NE(told[0].find("page " + std::to_string(page) + " (table kecheng)"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("page " + std::to_string(page) + " (table kecheng)"), std::string::npos)
+            << told[0];
         EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
         ASSERT_EQ((*db)->skippedPages().size(), 1u);
         EXPECT_EQ((*db)->skippedPages()[0].page, page);
