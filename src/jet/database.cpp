@@ -115,24 +115,40 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
         if (column == nullptr)
             return Status::invalidArgument(m_file->name() + ": table " + def->name + " has no column " +
                                            c.column);
-        conditions.emplace_back(*column, static_cast<std::size_t>(column - def->columns.data()), c.value,
-                                format.version == 3, codePage);
+        const auto index = static_cast<std::size_t>(column - def->columns.data());
+        conditions.emplace_back(*column, index, fixedOrdinal(*def, index), c.value, format.version == 3,
+                                codePage);
     }
 
     std::vector<Row> rows;
     CellFormatter formatter(pages, codePage, def->name);
     DecodedRow decoded;
+    const auto damaged = [&](RowId id, const Status& d) {
+        return Status::corrupt(jet::where(*m_file, id.page, def->name) + "row " + std::to_string(id.row) +
+                               ": " + d.message());
+    };
+    // The condition's field is found and compared on the stored bytes first;
+    // the rest of the row is decoded only when it matches. A row that does
+    // not match is never read beyond its header and the condition's fields.
     Status s = scanTable(pages, *def, [&](RowId id, Bytes bytes) {
-        if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
-            return Status::corrupt(jet::where(*m_file, id.page, def->name) + "row " + std::to_string(id.row) +
-                                   ": " + d.message());
+        if (RowFault f = beginRow(bytes, *def, format, decoded); f != RowFault::None)
+            return damaged(id, faultStatus(f, nullptr));
         for (ConditionMatcher& c : conditions) {
-            bool matches = false;
-            if (Status f = c.matches(formatter, bytes, decoded, matches); !f.isOk())
-                return f;
-            if (!matches)
+            if (RowFault f = locateField(bytes, *def, format, c.index(), c.fixedOrdinal(), decoded);
+                f != RowFault::None)
+                return damaged(id, faultStatus(f, &def->columns[c.index()]));
+            std::optional<bool> matches = c.matchesText(bytes, decoded);
+            if (!matches) {
+                bool other = false;
+                if (Status f = c.matches(formatter, bytes, decoded, other); !f.isOk())
+                    return f;
+                matches = other;
+            }
+            if (!*matches)
                 return Status::ok();
         }
+        if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
+            return damaged(id, d);
         Row row;
         row.id = id;
         row.cells.resize(def->columns.size());

@@ -32,6 +32,16 @@ std::string describeOwner(std::uint32_t owner)
 
 } // namespace
 
+std::string notOwnedReason(Bytes page, std::uint32_t owner)
+{
+    if (u8(page, 0) != static_cast<std::uint8_t>(PageType::Data))
+        return describe(u8(page, 0));
+    // Another owner's page is none of this table's business, damaged or not.
+    if (le32(page, 4) != owner)
+        return describeOwner(le32(page, 4));
+    return {};
+}
+
 Result<std::shared_ptr<const DataPage>> PageCache::store(PageNo page, Page bytes)
 {
     auto parsed = DataPage::parse(m_file, page, std::move(bytes));
@@ -52,38 +62,6 @@ Result<std::shared_ptr<const DataPage>> PageCache::dataPage(PageNo page)
     if (!raw.isOk())
         return raw.status();
     return store(page, std::move(raw).value());
-}
-
-Result<std::shared_ptr<const DataPage>> PageCache::ownedDataPage(PageNo page, std::uint32_t owner,
-                                                                 std::string& notOwned)
-{
-    notOwned.clear();
-    std::shared_ptr<const DataPage> found;
-    if (auto it = m_pages.find(page); it != m_pages.end()) {
-        found = it->second;
-    } else {
-        auto raw = m_file.read(page);
-        if (!raw.isOk())
-            return raw.status();
-        if (u8(*raw, 0) != static_cast<std::uint8_t>(PageType::Data)) {
-            notOwned = describe(u8(*raw, 0));
-            return found;
-        }
-        // Another owner's page is none of this table's business, damaged or not.
-        if (le32(*raw, 4) != owner) {
-            notOwned = describeOwner(le32(*raw, 4));
-            return found;
-        }
-        auto stored = store(page, std::move(raw).value());
-        if (!stored.isOk())
-            return stored.status();
-        found = *stored;
-    }
-    if (found->owner() != owner) {
-        notOwned = describeOwner(found->owner());
-        return std::shared_ptr<const DataPage>();
-    }
-    return found;
 }
 
 } // namespace jet

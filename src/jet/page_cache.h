@@ -13,6 +13,10 @@
 
 namespace jet {
 
+// Why a page a usage map of the table defined on page `owner` lists is not
+// one of its data pages ("is a table definition page", ...); empty when it is.
+std::string notOwnedReason(Bytes page, std::uint32_t owner);
+
 class PageCache
 {
 public:
@@ -24,12 +28,6 @@ public:
 
     // The parsed data page (shared: it outlives its eviction from the cache).
     Result<std::shared_ptr<const DataPage>> dataPage(PageNo page);
-
-    // The page when it is a data page owned by `owner`; otherwise null, with
-    // `notOwned` saying what the page is instead. A data page that is
-    // damaged, or a page past the end of the file, is still an error.
-    Result<std::shared_ptr<const DataPage>> ownedDataPage(PageNo page, std::uint32_t owner,
-                                                          std::string& notOwned);
 
 private:
     static constexpr std::size_t kMaxPages = 512;
