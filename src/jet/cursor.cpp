@@ -81,14 +81,23 @@ Status withTable(const Status& s, const std::string& table)
 Status TableWalk::start()
 {
     const PageFile& file = m_pages.file();
-    auto map = readUsageMap(file, m_def.ownedPages, m_def.name);
-    if (!map.isOk())
-        return withTable(map.status(), m_def.name);
-    if (map->pagesPastEnd > 0)
-        return Status::corrupt(where(file, m_def.ownedPages.page, m_def.name) + "usage map lists " +
-                               std::to_string(map->pagesPastEnd) + " pages past the end of the file");
-    m_map = std::move(map).value();
-    m_runPages = std::min<std::size_t>(kRunPages, m_map.pages.size());
+    for (PageNo p : m_def.pages)
+        m_pages.noteRead(p);
+    if (m_listed == nullptr) {
+        auto map = readUsageMap(file, m_def.ownedPages, m_def.name);
+        if (!map.isOk())
+            return withTable(map.status(), m_def.name);
+        if (map->pagesPastEnd > 0)
+            return Status::corrupt(where(file, m_def.ownedPages.page, m_def.name) + "usage map lists " +
+                                   std::to_string(map->pagesPastEnd) + " pages past the end of the file");
+        m_map = std::move(map).value();
+        m_listed = &m_map;
+    }
+    m_pages.noteRead(m_listed->location.page);
+    for (PageNo p : m_listed->bitmapPages)
+        if (p != kNoPage)
+            m_pages.noteRead(p);
+    m_runPages = std::min<std::size_t>(kRunPages, m_listed->pages.size());
     if (m_runPages > 0)
         m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(m_runPages * file.pageSize());
     return Status::ok();
@@ -98,11 +107,11 @@ Result<const DataPage*> TableWalk::next()
 {
     const PageFile& file = m_pages.file();
     const std::size_t pageSize = file.pageSize();
-    while (m_next < m_map.pages.size()) {
+    while (m_next < m_listed->pages.size()) {
         if (m_next >= m_runFirst + m_runCount) {
             m_runFirst = m_next;
             m_runCount = 1;
-            const std::vector<PageNo>& listed = m_map.pages;
+            const std::vector<PageNo>& listed = m_listed->pages;
             while (m_runFirst + m_runCount < listed.size() && m_runCount < m_runPages &&
                    listed[m_runFirst + m_runCount] == listed[m_runFirst] + m_runCount)
                 ++m_runCount;
@@ -110,7 +119,8 @@ Result<const DataPage*> TableWalk::next()
             if (Status s = file.readPages(listed[m_runFirst], m_runCount, m_buffer.get()); !s.isOk())
                 return withTable(s, m_def.name);
         }
-        const PageNo number = m_map.pages[m_next];
+        const PageNo number = m_listed->pages[m_next];
+        m_pages.noteRead(number);
         const Bytes bytes(m_buffer.get() + (m_next - m_runFirst) * pageSize, pageSize);
         ++m_next;
         const std::string notOwned = notOwnedReason(bytes, m_def.page);

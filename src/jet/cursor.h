@@ -27,7 +27,12 @@ namespace jet {
 class TableWalk
 {
 public:
-    TableWalk(PageCache& pages, const TableDef& def) : m_pages(pages), m_def(def) {}
+    // `known`, when given, is the table's owned-pages map as read before
+    // (and known to be unchanged); otherwise start() reads it.
+    TableWalk(PageCache& pages, const TableDef& def, const UsageMap* known = nullptr)
+        : m_pages(pages), m_def(def), m_listed(known)
+    {
+    }
 
     // Reads the owned-pages map; Corrupt when it lists pages past the end.
     Status start();
@@ -44,22 +49,24 @@ private:
     PageCache& m_pages;
     const TableDef& m_def;
     UsageMap m_map;
+    const UsageMap* m_listed = nullptr; // m_map or the known map
     std::unique_ptr<std::uint8_t[]> m_buffer;
     std::size_t m_runPages = 0;
-    std::size_t m_runFirst = 0; // index in m_map.pages of the buffer's first page
+    std::size_t m_runFirst = 0; // index in m_listed->pages of the buffer's first page
     std::size_t m_runCount = 0;
-    std::size_t m_next = 0; // index in m_map.pages of the next page
+    std::size_t m_next = 0; // index in m_listed->pages of the next page
     std::optional<DataPage> m_current;
     std::shared_ptr<const DataPage> m_holder; // of the last followed image
 };
 
 // Calls visit(RowId, Bytes row) -> Status for each live row in table order;
 // the bytes are valid during the call. A Status other than Ok stops the walk
-// and is returned. Corrupt when the map lists pages past the end of the file,
+// and is returned. `known` as for TableWalk. Corrupt when the map lists pages past the end of the file,
 // a row lies outside its page, or an overflow pointer leads nowhere.
-template <typename Visit> Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit)
+template <typename Visit>
+Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit, const UsageMap* known = nullptr)
 {
-    TableWalk walk(pages, def);
+    TableWalk walk(pages, def, known);
     if (Status s = walk.start(); !s.isOk())
         return s;
     for (;;) {

@@ -65,11 +65,11 @@ Result<std::vector<std::string>> JetDatabase::tableNames() const
         return lock.status();
     PageCache pages = queryPages();
     CodePage codePage(textCodePage());
-    auto catalog = readCatalog(pages, codePage);
+    auto catalog = m_schema.catalog(pages, codePage);
     if (!catalog.isOk())
         return catalog.status();
     std::vector<std::string> names;
-    for (const CatalogEntry& e : *catalog) {
+    for (const CatalogEntry& e : (*catalog)->entries) {
         if (e.isUserTable())
             names.push_back(e.name);
     }
@@ -83,9 +83,10 @@ Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
         return lock.status();
     PageCache pages = queryPages();
     CodePage codePage(textCodePage());
-    auto def = tableDef(pages, codePage, table);
-    if (!def.isOk())
-        return def.status();
+    auto snapshot = m_schema.table(pages, codePage, table);
+    if (!snapshot.isOk())
+        return snapshot.status();
+    const TableDef* def = &(*snapshot)->def;
     std::vector<Column> out;
     out.reserve(def->columns.size());
     for (const ColumnDef& c : def->columns)
@@ -104,9 +105,11 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
         return lock.status();
     PageCache pages = queryPages();
     CodePage codePage(textCodePage());
-    auto def = tableDef(pages, codePage, table);
-    if (!def.isOk())
-        return def.status();
+    auto snapshot = m_schema.table(pages, codePage, table);
+    if (!snapshot.isOk())
+        return snapshot.status();
+    const TableDef* def = &(*snapshot)->def;
+    const UsageMap* ownedPages = (*snapshot)->ownedPages ? &*(*snapshot)->ownedPages : nullptr;
 
     const FormatConstants& format = m_file->format();
     std::vector<ConditionMatcher> conditions;
@@ -130,36 +133,39 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
     // The condition's field is found and compared on the stored bytes first;
     // the rest of the row is decoded only when it matches. A row that does
     // not match is never read beyond its header and the condition's fields.
-    Status s = scanTable(pages, *def, [&](RowId id, Bytes bytes) {
-        if (RowFault f = beginRow(bytes, *def, format, decoded); f != RowFault::None)
-            return damaged(id, faultStatus(f, nullptr));
-        for (ConditionMatcher& c : conditions) {
-            if (RowFault f = locateField(bytes, *def, format, c.index(), c.fixedOrdinal(), decoded);
-                f != RowFault::None)
-                return damaged(id, faultStatus(f, &def->columns[c.index()]));
-            std::optional<bool> matches = c.matchesText(bytes, decoded);
-            if (!matches) {
-                bool other = false;
-                if (Status f = c.matches(formatter, bytes, decoded, other); !f.isOk())
-                    return f;
-                matches = other;
+    Status s = scanTable(
+        pages, *def,
+        [&](RowId id, Bytes bytes) {
+            if (RowFault f = beginRow(bytes, *def, format, decoded); f != RowFault::None)
+                return damaged(id, faultStatus(f, nullptr));
+            for (ConditionMatcher& c : conditions) {
+                if (RowFault f = locateField(bytes, *def, format, c.index(), c.fixedOrdinal(), decoded);
+                    f != RowFault::None)
+                    return damaged(id, faultStatus(f, &def->columns[c.index()]));
+                std::optional<bool> matches = c.matchesText(bytes, decoded);
+                if (!matches) {
+                    bool other = false;
+                    if (Status f = c.matches(formatter, bytes, decoded, other); !f.isOk())
+                        return f;
+                    matches = other;
+                }
+                if (!*matches)
+                    return Status::ok();
             }
-            if (!*matches)
-                return Status::ok();
-        }
-        if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
-            return damaged(id, d);
-        Row row;
-        row.id = id;
-        row.cells.resize(def->columns.size());
-        for (std::size_t i = 0; i < def->columns.size(); ++i) {
-            if (Status f = formatter.format(def->columns[i], bytes, decoded.fields[i], row.cells[i]);
-                !f.isOk())
-                return f;
-        }
-        rows.push_back(std::move(row));
-        return Status::ok();
-    });
+            if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
+                return damaged(id, d);
+            Row row;
+            row.id = id;
+            row.cells.resize(def->columns.size());
+            for (std::size_t i = 0; i < def->columns.size(); ++i) {
+                if (Status f = formatter.format(def->columns[i], bytes, decoded.fields[i], row.cells[i]);
+                    !f.isOk())
+                    return f;
+            }
+            rows.push_back(std::move(row));
+            return Status::ok();
+        },
+        ownedPages);
     if (!s.isOk())
         return s;
     return rows;

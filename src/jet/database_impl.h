@@ -1,14 +1,17 @@
 #pragma once
 
-// The engine behind Database: one PageFile, and every query re-reads what it
-// needs (catalog, definition, pages) through a PageCache that lives for that
-// query only, so each query sees every store completed before it began.
+// The engine behind Database: one PageFile, and every query re-reads the
+// table's pages through a PageCache that lives for that query only, so each
+// query sees every store completed before it began. The catalog, definitions
+// and maps are kept between queries while the pages they came from hold the
+// same bytes (SchemaCache), which every query checks.
 //
 // The reading side lives in database.cpp; update() is the updater's.
 
 #include "jet/catalog.h"
 #include "jet/database.h"
 #include "jet/page_file.h"
+#include "jet/schema_cache.h"
 #include "jet/skip_log.h"
 #include "jet/tdef.h"
 #include "jet/text_codec.h"
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<PageFile> m_file;
     OpenOptions m_options;
     mutable SkipLog m_skips;
+    mutable SchemaCache m_schema; // catalog, definitions and maps while their pages are unchanged
 };
 
 } // namespace jet

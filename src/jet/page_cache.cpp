@@ -56,6 +56,7 @@ Result<std::shared_ptr<const DataPage>> PageCache::store(PageNo page, Page bytes
 
 Result<std::shared_ptr<const DataPage>> PageCache::dataPage(PageNo page)
 {
+    noteRead(page);
     if (auto it = m_pages.find(page); it != m_pages.end())
         return it->second;
     auto raw = m_file.read(page);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace jet {
 
@@ -26,6 +27,15 @@ public:
     const PageFile& file() const { return m_file; }
     SkipLog* skipLog() const { return m_skips; }
 
+    // While set, the number of every page read through this cache (or by a
+    // table walk using it) is appended to `pages`.
+    void recordReads(std::vector<PageNo>* pages) { m_record = pages; }
+    void noteRead(PageNo page)
+    {
+        if (m_record != nullptr)
+            m_record->push_back(page);
+    }
+
     // The parsed data page (shared: it outlives its eviction from the cache).
     Result<std::shared_ptr<const DataPage>> dataPage(PageNo page);
 
@@ -36,6 +46,7 @@ private:
 
     const PageFile& m_file;
     SkipLog* m_skips = nullptr;
+    std::vector<PageNo>* m_record = nullptr;
     std::unordered_map<PageNo, std::shared_ptr<const DataPage>> m_pages;
 };
 
