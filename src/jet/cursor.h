@@ -3,6 +3,9 @@
 // Walking a table's rows in table order: its data pages in the order its
 // owned-pages usage map lists them (never pages found by scanning the file:
 // released pages keep old rows and their old owner), rows in row order.
+// A listed page is read as the table's only when it is a data page whose
+// owner is the table's definition page: maps of files Access has edited for
+// years list definition pages, other tables' pages and freed pages too.
 //
 // Row-offset flags on the way:
 //   0xC000  deleted                      skipped
@@ -13,7 +16,6 @@
 #include "jet/database.h"
 #include "jet/page_cache.h"
 #include "jet/tdef.h"
-
 #include "jet/usage_map.h"
 
 #include <memory>

@@ -32,23 +32,6 @@ Result<DataPage> DataPage::view(const PageFile& file, PageNo number, Bytes bytes
     return checked(DataPage(file, number, {}, bytes));
 }
 
-bool DataPage::readSlot(std::uint8_t row, RowSlot& s) const
-{
-    if (row >= m_rowCount)
-        return false;
-    const std::uint16_t entry = le16(m_bytes, m_rowCountOffset + 2 + 2 * std::size_t(row));
-    s.start = entry & kRowOffsetMask;
-    s.flags = entry & kRowDeleted;
-    if (row == 0) {
-        s.end = static_cast<std::uint16_t>(m_bytes.size());
-    } else {
-        s.end = le16(m_bytes, m_rowCountOffset + 2 * std::size_t(row)) & kRowOffsetMask;
-    }
-    if (s.isDeleted())
-        return true;
-    return s.start >= offsetTableEnd() && s.start <= s.end && s.end <= m_bytes.size();
-}
-
 Result<RowSlot> DataPage::slot(std::uint8_t row) const
 {
     if (row >= m_rowCount)

@@ -78,4 +78,22 @@ private:
     std::uint16_t m_rowCount = 0;
 };
 
+// Inline: a table walk calls it for every row.
+inline bool DataPage::readSlot(std::uint8_t row, RowSlot& s) const
+{
+    if (row >= m_rowCount)
+        return false;
+    const std::uint16_t entry = le16(m_bytes, m_rowCountOffset + 2 + 2 * std::size_t(row));
+    s.start = entry & kRowOffsetMask;
+    s.flags = entry & kRowDeleted;
+    if (row == 0) {
+        s.end = static_cast<std::uint16_t>(m_bytes.size());
+    } else {
+        s.end = le16(m_bytes, m_rowCountOffset + 2 * std::size_t(row)) & kRowOffsetMask;
+    }
+    if (s.isDeleted())
+        return true;
+    return s.start >= offsetTableEnd() && s.start <= s.end && s.end <= m_bytes.size();
+}
+
 } // namespace jet
