@@ -100,7 +100,7 @@ struct OpenOptions
     // Told once per table and page of every page skipped (and every catalog
     // row that cannot be read), as one line naming file, page and table.
     // Unset, the line goes to stderr.
-    std::function<void(const std::string& line)> warn;
+    std::function<void(const std::string& line)> warn = nullptr;
 };
 
 class Database

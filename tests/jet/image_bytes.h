@@ -1,16 +1,66 @@
 #pragma once
 
 // Bytes of a Jet4 image built by our builder, for tests and tools that damage
-// or doctor it: pages, rows, little-endian fields and inline usage maps.
+// or doctor it: where a table's pages are, pages, rows, little-endian fields
+// and inline usage maps.
 
-#include "jet/bytes.h"
+#include "jet/database_impl.h"
+#include "jet/usage_map.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace jettest {
+
+// The pages of one table a test or tool damages or doctors.
+struct TableLayout
+{
+    jet::PageNo tdef = jet::kNoPage;
+    jet::RowPointer ownedMap;
+    jet::RowPointer freeMap;
+    std::vector<jet::PageNo> dataPages;
+    std::vector<jet::LongValueColumn> longValues;
+};
+
+// The layout of `table` in `image`; nullopt with `failure` saying why.
+inline std::optional<TableLayout> readLayout(const std::vector<std::uint8_t>& image, const std::string& table,
+                                             std::string& failure)
+{
+    auto db = jet::Database::openMemory(image);
+    if (!db.isOk()) {
+        failure = db.status().toString();
+        return std::nullopt;
+    }
+    auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
+    jet::PageCache pages(impl.pageFile());
+    jet::CodePage codePage(impl.textCodePage());
+    auto def = impl.tableDef(pages, codePage, table);
+    if (!def.isOk()) {
+        failure = def.status().toString();
+        return std::nullopt;
+    }
+    auto map = jet::readUsageMap(impl.pageFile(), def->ownedPages, table);
+    if (!map.isOk()) {
+        failure = map.status().toString();
+        return std::nullopt;
+    }
+    return TableLayout{def->page, def->ownedPages, def->freePages, map->pages, def->longValueColumns};
+}
+
+// The pages the owned map of the table's first long-value column lists.
+inline std::vector<jet::PageNo> longValuePages(const std::vector<std::uint8_t>& image, const TableLayout& t)
+{
+    auto db = jet::Database::openMemory(image);
+    if (!db.isOk() || t.longValues.empty())
+        return {};
+    auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
+    auto map = jet::readUsageMap(impl.pageFile(), t.longValues[0].ownedPages, "long values");
+    return map.isOk() ? map->pages : std::vector<jet::PageNo>{};
+}
 
 inline std::uint8_t* pageAt(std::vector<std::uint8_t>& image, jet::PageNo page, std::size_t pageSize = 4096)
 {

@@ -19,15 +19,6 @@
 
 namespace jettest {
 
-struct TableLayout
-{
-    jet::PageNo tdef = jet::kNoPage;
-    jet::RowPointer ownedMap;
-    jet::RowPointer freeMap;
-    std::vector<jet::PageNo> dataPages;
-    std::vector<jet::LongValueColumn> longValues;
-};
-
 inline std::unique_ptr<jet::Database> openImage(const std::vector<std::uint8_t>& image)
 {
     auto db = jet::Database::openMemory(image);
@@ -37,26 +28,10 @@ inline std::unique_ptr<jet::Database> openImage(const std::vector<std::uint8_t>&
 
 inline TableLayout layoutOf(const std::vector<std::uint8_t>& image, const std::string& table)
 {
-    TableLayout layout;
-    auto db = openImage(image);
-    if (!db)
-        return layout;
-    auto& impl = dynamic_cast<jet::JetDatabase&>(*db);
-    jet::PageCache pages(impl.pageFile());
-    jet::CodePage codePage(impl.textCodePage());
-    auto def = impl.tableDef(pages, codePage, table);
-    EXPECT_TRUE(def.isOk()) << def.status().toString();
-    if (!def.isOk())
-        return layout;
-    layout.tdef = def->page;
-    layout.ownedMap = def->ownedPages;
-    layout.freeMap = def->freePages;
-    layout.longValues = def->longValueColumns;
-    auto map = jet::readUsageMap(impl.pageFile(), def->ownedPages, table);
-    EXPECT_TRUE(map.isOk()) << map.status().toString();
-    if (map.isOk())
-        layout.dataPages = map->pages;
-    return layout;
+    std::string failure;
+    auto layout = readLayout(image, table, failure);
+    EXPECT_TRUE(layout.has_value()) << failure;
+    return layout.value_or(TableLayout{});
 }
 
 inline std::vector<std::uint8_t> buildImage(const std::vector<jet::TableSpec>& tables)

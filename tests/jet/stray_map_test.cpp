@@ -66,12 +66,9 @@ struct Image
 
     PageNo lvalPage() const
     {
-        auto db = jettest::openImage(bytes);
-        auto& impl = dynamic_cast<jet::JetDatabase&>(*db);
-        const jet::LongValueColumn& lv = layout.at("notes").longValues.at(0);
-        auto map = jet::readUsageMap(impl.pageFile(), lv.ownedPages, "notes");
-        EXPECT_TRUE(map.isOk() && !map->pages.empty());
-        return map.isOk() && !map->pages.empty() ? map->pages[0] : jet::kNoPage;
+        const auto pages = jettest::longValuePages(bytes, layout.at("notes"));
+        EXPECT_FALSE(pages.empty());
+        return pages.empty() ? jet::kNoPage : pages[0];
     }
 
     // Lists `page` in the table's owned-pages map and, when it has one, its

@@ -6,8 +6,6 @@
 // Usage: jet_fuzz_seeds FOLDER
 
 #include "jet/builder.h"
-#include "jet/database_impl.h"
-#include "jet/usage_map.h"
 
 #include "image_bytes.h"
 
@@ -17,43 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace {
-
-struct Table
-{
-    jet::PageNo tdef = jet::kNoPage;
-    jet::RowPointer owned;
-    jet::RowPointer free;
-    std::vector<jet::PageNo> pages;
-    std::vector<jet::PageNo> lvalPages;
-};
-
-bool layoutOf(const std::vector<std::uint8_t>& image, const std::string& name, Table& t)
-{
-    auto db = jet::Database::openMemory(image);
-    if (!db.isOk())
-        return false;
-    auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
-    jet::PageCache pages(impl.pageFile());
-    jet::CodePage codePage(impl.textCodePage());
-    auto def = impl.tableDef(pages, codePage, name);
-    if (!def.isOk())
-        return false;
-    t.tdef = def->page;
-    t.owned = def->ownedPages;
-    t.free = def->freePages;
-    auto map = jet::readUsageMap(impl.pageFile(), def->ownedPages, name);
-    if (!map.isOk())
-        return false;
-    t.pages = map->pages;
-    for (const jet::LongValueColumn& lv : def->longValueColumns)
-        if (auto lvMap = jet::readUsageMap(impl.pageFile(), lv.ownedPages, name); lvMap.isOk())
-            t.lvalPages.insert(t.lvalPages.end(), lvMap->pages.begin(), lvMap->pages.end());
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -81,35 +42,41 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "jet_fuzz_seeds: %s\n", built.status().toString().c_str());
         return 1;
     }
-    Table catalog, kecheng, notes;
-    if (!layoutOf(*built, "MSysObjects", catalog) || !layoutOf(*built, "kecheng", kecheng) ||
-        !layoutOf(*built, "notes", notes) || kecheng.pages.empty() || notes.lvalPages.empty()) {
-        std::fputs("jet_fuzz_seeds: cannot find the tables of the built file\n", stderr);
+    std::string failure;
+    const auto catalog = jettest::readLayout(*built, "MSysObjects", failure);
+    const auto kecheng = jettest::readLayout(*built, "kecheng", failure);
+    const auto notes = jettest::readLayout(*built, "notes", failure);
+    const std::vector<jet::PageNo> lval =
+        notes ? jettest::longValuePages(*built, *notes) : std::vector<jet::PageNo>{};
+    if (!catalog || !kecheng || !notes || kecheng->dataPages.empty() || notes->dataPages.empty() ||
+        lval.empty()) {
+        std::fprintf(stderr, "jet_fuzz_seeds: cannot find the tables of the built file %s\n",
+                     failure.c_str());
         return 1;
     }
 
     using Doctor = std::function<void(std::vector<std::uint8_t>&)>;
-    const auto list = [](const Table& t, jet::PageNo page) {
+    const auto list = [](const jettest::TableLayout& t, jet::PageNo page) {
         return [t, page](std::vector<std::uint8_t>& image) {
-            for (jet::RowPointer at : {t.owned, t.free})
+            for (jet::RowPointer at : {t.ownedMap, t.freeMap})
                 if (!at.isNull())
                     jettest::listInMap(image, at, page);
         };
     };
     const std::vector<std::pair<std::string, Doctor>> seeds = {
         {"clean", [](std::vector<std::uint8_t>&) {}},
-        {"map-lists-own-definition", list(kecheng, kecheng.tdef)},
-        {"map-lists-other-table-page", list(kecheng, notes.pages.front())},
-        {"map-lists-long-value-page", list(kecheng, notes.lvalPages.front())},
+        {"map-lists-own-definition", list(*kecheng, kecheng->tdef)},
+        {"map-lists-other-table-page", list(*kecheng, notes->dataPages.front())},
+        {"map-lists-long-value-page", list(*kecheng, lval.front())},
         {"map-lists-unused-page",
          [&](std::vector<std::uint8_t>& image) {
              image.resize(image.size() + 4096, 0);
-             list(kecheng, jet::PageNo(image.size() / 4096 - 1))(image);
+             list(*kecheng, jet::PageNo(image.size() / 4096 - 1))(image);
          }},
         {"catalog-map-lists-definitions",
          [&](std::vector<std::uint8_t>& image) {
-             list(catalog, kecheng.tdef)(image);
-             list(catalog, notes.tdef)(image);
+             list(*catalog, kecheng->tdef)(image);
+             list(*catalog, notes->tdef)(image);
          }},
     };
     for (const auto& [name, doctor] : seeds) {
