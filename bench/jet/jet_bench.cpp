@@ -4,6 +4,8 @@
 //   2. 1 000 single-row selections by `biaoshi`;
 //   3. one durable store of `nin` and `shuru` into a `lianxi` table, against
 //      SQLite's durable one-row update (rollback journal, synchronous=FULL).
+// Selection 1 is also set against the floor: reading the file's bytes from
+// the page cache, with the heap allocations one selection makes.
 // Usage: jet_bench [work folder]   (files are created there and removed)
 
 #include "jet/builder.h"
@@ -12,13 +14,52 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// Every heap allocation of the process, counted.
+namespace {
+std::atomic<std::size_t> g_allocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -44,7 +85,10 @@ double mean(const std::vector<double>& v)
     return v.empty() ? 0 : sum / double(v.size());
 }
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+std::string quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 // prefix + decimal n (spelled out: GCC 12 warns falsely on "literal" + std::string).
 std::string numbered(const char* prefix, long long n)
@@ -67,6 +111,26 @@ std::string run(const std::string& command)
     return out;
 }
 
+// The whole file read with pread into one reused buffer, as the page cache
+// hands it out: the least any reader of every page pays.
+double rawReadMs(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    std::vector<char> buffer(1 << 20);
+    std::vector<double> times;
+    for (int i = 0; i < 11; ++i) {
+        const auto start = Clock::now();
+        off_t at = 0;
+        for (ssize_t n = 0; (n = ::pread(fd, buffer.data(), buffer.size(), at)) > 0;)
+            at += n;
+        times.push_back(msSince(start));
+    }
+    ::close(fd);
+    return median(times);
+}
+
 void fail(const std::string& what, const jet::Status& s)
 {
     std::fprintf(stderr, "%s: %s\n", what.c_str(), s.toString().c_str());
@@ -77,7 +141,10 @@ const char* const kKinds[] = {"基本课文", "应用课文", "单词"};
 constexpr int kStudyRows = 100000;
 constexpr int kLessons = 100;
 
-std::string studyId(int row) { return numbered("Lesson", row % kLessons + 1) + kKinds[(row / kLessons) % 3]; }
+std::string studyId(int row)
+{
+    return numbered("Lesson", row % kLessons + 1) + kKinds[(row / kLessons) % 3];
+}
 
 jet::TableSpec studyTable()
 {
@@ -94,16 +161,17 @@ jet::TableSpec studyTable()
     t.rows.reserve(kStudyRows);
     for (int i = 0; i < kStudyRows; ++i)
         t.rows.push_back({studyId(i), numbered("k", i), numbered("私は毎朝七時に起きて、駅まで歩きます。", i),
-                          "わたしはまいあさしちじにおきて、えきまであるきます。", "我每天早上七点起床，走到车站。",
-                          numbered("s", i), std::to_string(i * 10), std::to_string(i * 10 + 9)});
+                          "わたしはまいあさしちじにおきて、えきまであるきます。",
+                          "我每天早上七点起床，走到车站。", numbered("s", i), std::to_string(i * 10),
+                          std::to_string(i * 10 + 9)});
     return t;
 }
 
 jet::TableSpec lianxiTable(int rows)
 {
     jet::TableSpec t{"lianxi", {}, {}};
-    for (const char* c : {"id", "biaoshi", "timu", "a", "b", "c", "d", "daan", "xuanxiang", "sound", "start", "end",
-                          "nin", "shuru"})
+    for (const char* c : {"id", "biaoshi", "timu", "a", "b", "c", "d", "daan", "xuanxiang", "sound", "start",
+                          "end", "nin", "shuru"})
         t.columns.push_back({c, jet::ColumnType::Text, 255});
     for (int i = 0; i < rows; ++i)
         t.rows.push_back({"Lesson1音选日句子", numbered("t", i), "下の文を聞いて、正しい答えを選びなさい。",
@@ -136,6 +204,12 @@ void benchSelect(const std::string& dir)
         ours.push_back(msSince(start));
         idRows = rows.isOk() ? rows->size() : 0;
     }
+    const std::size_t allocationsBefore = g_allocations.load();
+    {
+        auto rows = (*db)->select("study", std::span(&byId, 1));
+    }
+    const std::size_t allocations = g_allocations.load() - allocationsBefore;
+    const double raw = rawReadMs(path);
     std::vector<double> oursOpen;
     for (int i = 0; i < 5; ++i) {
         start = Clock::now();
@@ -155,8 +229,8 @@ void benchSelect(const std::string& dir)
 
     // mdb-reader: time inside node, file read and decoded for every query.
     const std::string script = std::string(CORVANTA_SOURCE_DIR) + "/bench/jet/mdb_reader_query.mjs";
-    std::istringstream readerOut(run("node " + quote(script) + " " + quote(path) + " study id " + quote(idValue) + " " +
-                                     quote(idValue) + " " + quote(idValue)));
+    std::istringstream readerOut(run("node " + quote(script) + " " + quote(path) + " study id " +
+                                     quote(idValue) + " " + quote(idValue) + " " + quote(idValue)));
     std::vector<double> readerMs;
     std::string line;
     std::getline(readerOut, line);
@@ -166,9 +240,13 @@ void benchSelect(const std::string& dir)
     std::string readerCount;
     std::getline(readerOut, readerCount);
 
-    std::printf("1. all rows of id %s (rows: ours %zu, mdb-export %s, mdb-reader %s)\n", idValue.c_str(), idRows,
-                exportCount.substr(0, exportCount.find('\n')).c_str(), readerCount.c_str());
+    std::printf("1. all rows of id %s (rows: ours %zu, mdb-export %s, mdb-reader %s)\n", idValue.c_str(),
+                idRows, exportCount.substr(0, exportCount.find('\n')).c_str(), readerCount.c_str());
     std::printf("   ours, open connection   %8.2f ms (median of %zu)\n", median(ours), ours.size());
+    std::printf("   raw read of the file    %8.2f ms (page cache, pread into one buffer)\n", raw);
+    std::printf("   ours / raw read         %8.2fx\n", median(ours) / raw);
+    std::printf("   allocations             %8zu per selection (%.3f per scanned row)\n", allocations,
+                double(allocations) / kStudyRows);
     std::printf("   ours, open + select     %8.2f ms\n", median(oursOpen));
     std::printf("   mdb-export (process)    %8.2f ms   -> ours is %.1fx faster\n", median(exportMs),
                 median(exportMs) / median(ours));
@@ -193,7 +271,8 @@ void benchSelect(const std::string& dir)
         readerArgs += ' ';
         readerArgs += quote(keys[std::size_t(i)]);
     }
-    std::istringstream readerKeysOut(run("node " + quote(script) + " " + quote(path) + " study biaoshi" + readerArgs));
+    std::istringstream readerKeysOut(
+        run("node " + quote(script) + " " + quote(path) + " study biaoshi" + readerArgs));
     std::getline(readerKeysOut, line);
     std::istringstream keyTimes(line);
     std::vector<double> readerKeyMs;
@@ -203,8 +282,10 @@ void benchSelect(const std::string& dir)
     std::printf("   ours                    %8.1f ms total, %.3f ms each\n", oursKeysMs, oursKeysMs / 1000);
     std::printf("   mdb-export (1 run each) %8.1f ms each (one full export per selection) -> %.0fx\n",
                 median(exportMs), median(exportMs) / (oursKeysMs / 1000));
-    std::printf("   mdb-reader              %8.1f ms each (median of %zu; 1 000 would take ~%.0f s) -> %.0fx\n\n",
-                median(readerKeyMs), readerKeyMs.size(), median(readerKeyMs), median(readerKeyMs) / (oursKeysMs / 1000));
+    std::printf(
+        "   mdb-reader              %8.1f ms each (median of %zu; 1 000 would take ~%.0f s) -> %.0fx\n\n",
+        median(readerKeyMs), readerKeyMs.size(), median(readerKeyMs),
+        median(readerKeyMs) / (oursKeysMs / 1000));
     fs::remove(path);
 }
 
@@ -234,17 +315,20 @@ void benchStore(const std::string& dir)
     fs::remove(sqlitePath);
     sqlite3* sq = nullptr;
     check(sqlite3_open(sqlitePath.c_str(), &sq), sq, "open");
-    check(sqlite3_exec(sq, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), sq,
-          "pragma");
-    check(sqlite3_exec(sq,
-                       "CREATE TABLE lianxi(id TEXT, biaoshi TEXT, timu TEXT, a TEXT, b TEXT, c TEXT, d TEXT, daan TEXT,"
-                       " xuanxiang TEXT, sound TEXT, start TEXT, \"end\" TEXT, nin TEXT, shuru TEXT)",
-                       nullptr, nullptr, nullptr),
-          sq, "create");
+    check(sqlite3_exec(sq, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr),
+          sq, "pragma");
+    check(
+        sqlite3_exec(
+            sq,
+            "CREATE TABLE lianxi(id TEXT, biaoshi TEXT, timu TEXT, a TEXT, b TEXT, c TEXT, d TEXT, daan TEXT,"
+            " xuanxiang TEXT, sound TEXT, start TEXT, \"end\" TEXT, nin TEXT, shuru TEXT)",
+            nullptr, nullptr, nullptr),
+        sq, "create");
     check(sqlite3_exec(sq, "BEGIN", nullptr, nullptr, nullptr), sq, "begin");
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(sq, "INSERT INTO lianxi VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), sq,
-          "prepare");
+    check(sqlite3_prepare_v2(sq, "INSERT INTO lianxi VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert,
+                             nullptr),
+          sq, "prepare");
     const jet::TableSpec t = lianxiTable(kRows);
     for (const auto& row : t.rows) {
         for (std::size_t c = 0; c < row.size(); ++c)
@@ -263,7 +347,8 @@ void benchStore(const std::string& dir)
     for (int i = 0; i < kStores; ++i) {
         const jet::RowId id = (*rows)[std::size_t(i * 17 % kRows)].id;
         auto start = Clock::now();
-        jet::Status s = (*db)->update("lianxi", id, {{"nin", i % 2 ? "正确" : "错误"}, {"shuru", i % 3 ? "はい" : "ちがいます"}});
+        jet::Status s = (*db)->update(
+            "lianxi", id, {{"nin", i % 2 ? "正确" : "错误"}, {"shuru", i % 3 ? "はい" : "ちがいます"}});
         ours.push_back(msSince(start));
         if (!s.isOk())
             fail("update", s);
@@ -281,8 +366,8 @@ void benchStore(const std::string& dir)
 
     std::printf("3. durable store of nin and shuru (%d stores into a %d-row table)\n", kStores, kRows);
     std::printf("   ours                    %8.3f ms median, %.3f ms mean\n", median(ours), mean(ours));
-    std::printf("   SQLite (FULL, journal)  %8.3f ms median, %.3f ms mean -> ours takes %.2fx its time\n", median(theirs),
-                mean(theirs), median(ours) / median(theirs));
+    std::printf("   SQLite (FULL, journal)  %8.3f ms median, %.3f ms mean -> ours takes %.2fx its time\n",
+                median(theirs), mean(theirs), median(ours) / median(theirs));
     for (const std::string& p : {path, path + "-journal", sqlitePath})
         fs::remove(p);
 }

@@ -22,7 +22,8 @@ template <typename T> T parseNumber(const std::string& text)
 
 } // namespace
 
-Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePage)
+Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePage,
+                                              std::size_t* unreadableRows)
 {
     const PageFile& file = pages.file();
     auto def = readTableDef(file, kCatalogPage, kCatalogName, codePage);
@@ -43,15 +44,25 @@ Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePa
     CellFormatter formatter(pages, codePage, kCatalogName);
     DecodedRow decoded;
     std::string text[4];
+    std::size_t unreadable = 0;
+    // One object's damaged row must not hide every other table of the file:
+    // it is passed over and told, and findTable says so when the name is not found.
+    const auto skip = [&](RowId id, const std::string& why) {
+        ++unreadable;
+        if (SkipLog* log = pages.skipLog())
+            log->skippedCatalogRow(id.page, id.row,
+                                   where(file, id.page, kCatalogName) + "skipped catalog row " +
+                                       std::to_string(id.row) + ": " + why);
+        return Status::ok();
+    };
     Status s = scanTable(pages, *def, [&](RowId id, Bytes row) {
         if (Status d = decodeRow(row, *def, file.format(), decoded); !d.isOk())
-            return Status::corrupt(where(file, id.page, kCatalogName) + "row " + std::to_string(id.row) +
-                                   ": " + d.message());
+            return skip(id, d.message());
         for (int k = 0; k < 4; ++k) {
             bool isNull = true;
             if (Status f = formatter.text(*columns[k], row, decoded.fields[index[k]], isNull, text[k]);
                 !f.isOk())
-                return f;
+                return skip(id, f.message());
         }
         CatalogEntry e;
         e.name = text[1];
@@ -63,11 +74,13 @@ Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePa
     });
     if (!s.isOk())
         return s;
+    if (unreadableRows != nullptr)
+        *unreadableRows = unreadable;
     return entries;
 }
 
 Result<CatalogEntry> findTable(const std::vector<CatalogEntry>& catalog, std::string_view name,
-                               const std::string& file)
+                               const std::string& file, std::size_t unreadableRows)
 {
     for (const CatalogEntry& e : catalog) {
         if (e.isTable() && e.name == name)
@@ -77,6 +90,10 @@ Result<CatalogEntry> findTable(const std::vector<CatalogEntry>& catalog, std::st
         if (e.isTable() && equalsIgnoringAsciiCase(e.name, name))
             return e;
     }
+    if (unreadableRows > 0)
+        return Status::corrupt(file + ": no table " + std::string(name) +
+                               " among the readable catalog rows (" + std::to_string(unreadableRows) +
+                               " cannot be read)");
     return Status::notFound(file + ": no table " + std::string(name));
 }
 

@@ -28,12 +28,15 @@ struct CatalogEntry
     PageNo tablePage() const { return id & 0xFFFFFF; }
 };
 
-// Every object in catalog order.
-Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePage);
+// Every readable object in catalog order. A row that cannot be decoded is
+// skipped (told to the cache's SkipLog) and counted in `unreadableRows`.
+Result<std::vector<CatalogEntry>> readCatalog(PageCache& pages, CodePage& codePage,
+                                              std::size_t* unreadableRows = nullptr);
 
 // The local table named `name` (exact match first, then ignoring ASCII case,
-// as Access names are); NotFound naming the file otherwise.
+// as Access names are); NotFound naming the file otherwise, or Corrupt when
+// catalog rows could not be read (the table may be one of them).
 Result<CatalogEntry> findTable(const std::vector<CatalogEntry>& catalog, std::string_view name,
-                               const std::string& file);
+                               const std::string& file, std::size_t unreadableRows = 0);
 
 } // namespace jet

@@ -63,9 +63,9 @@ bool jet4TextEquals(Bytes b, std::u16string_view units)
     return k == units.size();
 }
 
-ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, const std::string& value,
-                                   bool isJet3, CodePage& codePage)
-    : m_column(column), m_index(index), m_value(value), m_isJet3(isJet3)
+ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, std::size_t fixedOrdinal,
+                                   const std::string& value, bool isJet3, CodePage& codePage)
+    : m_column(column), m_index(index), m_fixedOrdinal(fixedOrdinal), m_value(value), m_isJet3(isJet3)
 {
     m_isText = column.type == static_cast<std::uint8_t>(ColumnType::Text);
     if (!m_isText)
@@ -88,10 +88,8 @@ ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, c
 Status ConditionMatcher::matches(CellFormatter& formatter, Bytes row, const DecodedRow& decoded, bool& result)
 {
     const FieldRef& field = decoded.fields[m_index];
-    if (m_isText) {
-        result =
-            !field.isNull && (m_isJet3 ? std::ranges::equal(slice(row, field.offset, field.length), *m_bytes)
-                                       : jet4TextEquals(slice(row, field.offset, field.length), *m_units));
+    if (const std::optional<bool> text = matchesText(row, decoded)) {
+        result = *text;
         return Status::ok();
     }
     bool isNull = true;

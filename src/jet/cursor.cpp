@@ -2,12 +2,17 @@
 
 #include "jet/usage_map.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace jet {
 
 namespace {
 
 // Access moves a row at most once; more hops than this mean a cycle.
 constexpr int kMaxOverflowHops = 8;
+// Pages read with one call while walking a table (128 KB of 4 KB pages).
+constexpr std::size_t kRunPages = 32;
 
 Result<std::shared_ptr<const DataPage>> ownedPage(PageCache& pages, const TableDef& def, PageNo page)
 {
@@ -73,40 +78,86 @@ Status withTable(const Status& s, const std::string& table)
     }
 }
 
-Status scanTable(PageCache& pages, const TableDef& def, const RowVisitor& visit)
+Status TableWalk::start()
 {
-    auto map = readUsageMap(pages.file(), def.ownedPages, def.name);
-    if (!map.isOk())
-        return withTable(map.status(), def.name);
-    if (map->pagesPastEnd > 0)
-        return Status::corrupt(where(pages.file(), def.ownedPages.page, def.name) + "usage map lists " +
-                               std::to_string(map->pagesPastEnd) + " pages past the end of the file");
-    for (PageNo number : map->pages) {
-        auto page = ownedPage(pages, def, number);
-        if (!page.isOk())
-            return page.status();
-        const DataPage& dp = **page;
-        for (std::size_t r = 0; r < dp.rowCount() && r < 256; ++r) {
-            const auto row = static_cast<std::uint8_t>(r);
-            auto slot = dp.slot(row);
-            if (!slot.isOk())
-                return withTable(slot.status(), def.name);
-            if (slot->isDeleted() || slot->isOverflowTarget())
-                continue;
-            Bytes bytes = dp.rowBytes(*slot);
-            std::shared_ptr<const DataPage> holder;
-            if (slot->isOverflowPointer()) {
-                RowPointer at{number, row};
-                RowSlot target;
-                if (Status s = follow(pages, def, dp, *slot, at, holder, target); !s.isOk())
-                    return s;
-                bytes = holder->rowBytes(target);
-            }
-            if (Status s = visit(RowId{number, row}, bytes); !s.isOk())
-                return s;
-        }
+    const PageFile& file = m_pages.file();
+    for (PageNo p : m_def.pages)
+        m_pages.noteRead(p);
+    if (m_listed == nullptr) {
+        auto map = readUsageMap(file, m_def.ownedPages, m_def.name);
+        if (!map.isOk())
+            return withTable(map.status(), m_def.name);
+        if (map->pagesPastEnd > 0)
+            return Status::corrupt(where(file, m_def.ownedPages.page, m_def.name) + "usage map lists " +
+                                   std::to_string(map->pagesPastEnd) + " pages past the end of the file");
+        m_map = std::move(map).value();
+        m_listed = &m_map;
     }
+    m_pages.noteRead(m_listed->location.page);
+    for (PageNo p : m_listed->bitmapPages)
+        if (p != kNoPage)
+            m_pages.noteRead(p);
+    m_runPages = std::min<std::size_t>(kRunPages, m_listed->pages.size());
+    if (m_runPages > 0)
+        m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(m_runPages * file.pageSize());
     return Status::ok();
+}
+
+Result<const DataPage*> TableWalk::next()
+{
+    const PageFile& file = m_pages.file();
+    const std::size_t pageSize = file.pageSize();
+    while (m_next < m_listed->pages.size()) {
+        if (m_next >= m_runFirst + m_runCount) {
+            m_runFirst = m_next;
+            m_runCount = 1;
+            const std::vector<PageNo>& listed = m_listed->pages;
+            while (m_runFirst + m_runCount < listed.size() && m_runCount < m_runPages &&
+                   listed[m_runFirst + m_runCount] == listed[m_runFirst] + m_runCount)
+                ++m_runCount;
+            m_current.reset();
+            if (Status s = file.readPages(listed[m_runFirst], m_runCount, m_buffer.get()); !s.isOk())
+                return withTable(s, m_def.name);
+        }
+        const PageNo number = m_listed->pages[m_next];
+        m_pages.noteRead(number);
+        const Bytes bytes(m_buffer.get() + (m_next - m_runFirst) * pageSize, pageSize);
+        ++m_next;
+        const std::string notOwned = notOwnedReason(bytes, m_def.page);
+        if (!notOwned.empty()) {
+            // A stale map entry, as Access leaves them: the page's own
+            // header says whose it is, and it is not this table's.
+            if (SkipLog* log = m_pages.skipLog())
+                log->skippedPage(m_def.name, number, notOwned,
+                                 where(file, number, m_def.name) +
+                                     "skipped: listed in the table's usage map, but " + notOwned);
+            continue;
+        }
+        auto page = DataPage::view(file, number, bytes);
+        if (!page.isOk())
+            return withTable(page.status(), m_def.name);
+        m_current.emplace(std::move(page).value());
+        return &*m_current;
+    }
+    return static_cast<const DataPage*>(nullptr);
+}
+
+Result<Bytes> TableWalk::follow(const DataPage& page, std::uint8_t row, const RowSlot& slot)
+{
+    RowPointer at{page.number(), row};
+    RowSlot target;
+    if (Status s = jet::follow(m_pages, m_def, page, slot, at, m_holder, target); !s.isOk())
+        return s;
+    return m_holder->rowBytes(target);
+}
+
+Status TableWalk::damagedSlot(const DataPage& page, std::uint8_t row) const
+{
+    auto slot = page.slot(row);
+    return withTable(slot.isOk() ? Status::corrupt(where(m_pages.file(), page.number(), m_def.name) + "row " +
+                                                   std::to_string(row) + " cannot be read")
+                                 : slot.status(),
+                     m_def.name);
 }
 
 Result<RowPointer> resolveRow(PageCache& pages, const TableDef& def, RowId id)

@@ -4,23 +4,32 @@
 
 namespace jet {
 
-DataPage::DataPage(const PageFile& file, PageNo number, Page bytes)
-    : m_file(&file), m_number(number), m_bytes(std::move(bytes)),
-      m_rowCountOffset(file.format().rowCountOffset)
+DataPage::DataPage(const PageFile& file, PageNo number, Page owned, Bytes bytes)
+    : m_file(&file), m_number(number), m_owned(std::move(owned)),
+      m_bytes(m_owned.empty() ? bytes : Bytes(m_owned)), m_rowCountOffset(file.format().rowCountOffset)
 {
     m_rowCount = le16(m_bytes, m_rowCountOffset);
 }
 
+Result<DataPage> DataPage::checked(DataPage page)
+{
+    if (u8(page.m_bytes, 0) != static_cast<std::uint8_t>(PageType::Data))
+        return Status::corrupt(where(*page.m_file, page.m_number) + "expected a data page, found page type " +
+                               std::to_string(u8(page.m_bytes, 0)));
+    if (page.offsetTableEnd() > page.m_bytes.size())
+        return Status::corrupt(where(*page.m_file, page.m_number) + "row count " +
+                               std::to_string(page.m_rowCount) + " does not fit the page");
+    return page;
+}
+
 Result<DataPage> DataPage::parse(const PageFile& file, PageNo number, Page bytes)
 {
-    if (u8(bytes, 0) != static_cast<std::uint8_t>(PageType::Data))
-        return Status::corrupt(where(file, number) + "expected a data page, found page type " +
-                               std::to_string(u8(bytes, 0)));
-    DataPage page(file, number, std::move(bytes));
-    if (page.offsetTableEnd() > page.m_bytes.size())
-        return Status::corrupt(where(file, number) + "row count " + std::to_string(page.m_rowCount) +
-                               " does not fit the page");
-    return page;
+    return checked(DataPage(file, number, std::move(bytes), {}));
+}
+
+Result<DataPage> DataPage::view(const PageFile& file, PageNo number, Bytes bytes)
+{
+    return checked(DataPage(file, number, {}, bytes));
 }
 
 Result<RowSlot> DataPage::slot(std::uint8_t row) const
@@ -28,18 +37,8 @@ Result<RowSlot> DataPage::slot(std::uint8_t row) const
     if (row >= m_rowCount)
         return Status::corrupt(where(*m_file, m_number) + "row " + std::to_string(row) + " does not exist (" +
                                std::to_string(m_rowCount) + " rows)");
-    const std::uint16_t entry = le16(m_bytes, m_rowCountOffset + 2 + 2 * std::size_t(row));
     RowSlot s;
-    s.start = entry & kRowOffsetMask;
-    s.flags = entry & kRowDeleted;
-    if (row == 0) {
-        s.end = static_cast<std::uint16_t>(m_bytes.size());
-    } else {
-        s.end = le16(m_bytes, m_rowCountOffset + 2 * std::size_t(row)) & kRowOffsetMask;
-    }
-    if (s.isDeleted())
-        return s;
-    if (s.start < offsetTableEnd() || s.start > s.end || s.end > m_bytes.size())
+    if (!readSlot(row, s))
         return Status::corrupt(where(*m_file, m_number) + "row " + std::to_string(row) +
                                " lies outside its page (offset " + std::to_string(s.start) + " to " +
                                std::to_string(s.end) + ")");

@@ -37,17 +37,26 @@ class DataPage
 public:
     // Checks the page type and the row-offset table; Corrupt otherwise.
     static Result<DataPage> parse(const PageFile& file, PageNo number, Page bytes);
+    // The same over bytes the caller keeps alive and unchanged while the page is used.
+    static Result<DataPage> view(const PageFile& file, PageNo number, Bytes bytes);
+
+    DataPage(DataPage&&) = default; // moving the owned bytes keeps their address
+    DataPage& operator=(DataPage&&) = default;
+    DataPage(const DataPage&) = delete;
+    DataPage& operator=(const DataPage&) = delete;
 
     PageNo number() const { return m_number; }
     std::uint32_t owner() const { return le32(m_bytes, 4); }
     std::uint16_t freeSpace() const { return le16(m_bytes, 2); }
     std::uint16_t rowCount() const { return m_rowCount; }
-    const Page& bytes() const { return m_bytes; }
+    Bytes bytes() const { return m_bytes; }
 
     // Extent and flags of row `row`; Corrupt when the entry points outside the
     // page or its extent is inverted (deleted rows are not checked beyond
     // that: their bytes are never read).
     Result<RowSlot> slot(std::uint8_t row) const;
+    // The same without building a Status: false where slot() gives Corrupt.
+    bool readSlot(std::uint8_t row, RowSlot& out) const;
     // The bytes of a slot returned by slot().
     Bytes rowBytes(const RowSlot& s) const { return slice(m_bytes, s.start, s.length()); }
 
@@ -58,13 +67,33 @@ public:
     std::size_t offsetTableEnd() const { return m_rowCountOffset + 2 + 2 * std::size_t(m_rowCount); }
 
 private:
-    DataPage(const PageFile& file, PageNo number, Page bytes);
+    DataPage(const PageFile& file, PageNo number, Page owned, Bytes bytes);
+    static Result<DataPage> checked(DataPage page);
 
     const PageFile* m_file = nullptr;
     PageNo m_number = kNoPage;
-    Page m_bytes;
+    Page m_owned; // empty for a view
+    Bytes m_bytes;
     std::size_t m_rowCountOffset = 0;
     std::uint16_t m_rowCount = 0;
 };
+
+// Inline: a table walk calls it for every row.
+inline bool DataPage::readSlot(std::uint8_t row, RowSlot& s) const
+{
+    if (row >= m_rowCount)
+        return false;
+    const std::uint16_t entry = le16(m_bytes, m_rowCountOffset + 2 + 2 * std::size_t(row));
+    s.start = entry & kRowOffsetMask;
+    s.flags = entry & kRowDeleted;
+    if (row == 0) {
+        s.end = static_cast<std::uint16_t>(m_bytes.size());
+    } else {
+        s.end = le16(m_bytes, m_rowCountOffset + 2 * std::size_t(row)) & kRowOffsetMask;
+    }
+    if (s.isDeleted())
+        return true;
+    return s.start >= offsetTableEnd() && s.start <= s.end && s.end <= m_bytes.size();
+}
 
 } // namespace jet

@@ -35,7 +35,7 @@ Result<std::unique_ptr<Database>> Database::openMemory(std::vector<std::uint8_t>
 }
 
 JetDatabase::JetDatabase(std::unique_ptr<PageFile> file, const OpenOptions& options)
-    : m_file(std::move(file)), m_options(options)
+    : m_file(std::move(file)), m_options(options), m_skips(options.warn)
 {
 }
 
@@ -48,10 +48,11 @@ int JetDatabase::textCodePage() const
 
 Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const
 {
-    auto catalog = readCatalog(pages, codePage);
+    std::size_t unreadable = 0;
+    auto catalog = readCatalog(pages, codePage, &unreadable);
     if (!catalog.isOk())
         return catalog.status();
-    auto entry = findTable(*catalog, table, m_file->name());
+    auto entry = findTable(*catalog, table, m_file->name(), unreadable);
     if (!entry.isOk())
         return entry.status();
     return readTableDef(*m_file, entry->tablePage(), entry->name, codePage);
@@ -62,13 +63,13 @@ Result<std::vector<std::string>> JetDatabase::tableNames() const
     auto lock = lockForReading(*m_file);
     if (!lock.isOk())
         return lock.status();
-    PageCache pages(*m_file);
+    PageCache pages = queryPages();
     CodePage codePage(textCodePage());
-    auto catalog = readCatalog(pages, codePage);
+    auto catalog = m_schema.catalog(pages, codePage);
     if (!catalog.isOk())
         return catalog.status();
     std::vector<std::string> names;
-    for (const CatalogEntry& e : *catalog) {
+    for (const CatalogEntry& e : (*catalog)->entries) {
         if (e.isUserTable())
             names.push_back(e.name);
     }
@@ -80,11 +81,12 @@ Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
     auto lock = lockForReading(*m_file);
     if (!lock.isOk())
         return lock.status();
-    PageCache pages(*m_file);
+    PageCache pages = queryPages();
     CodePage codePage(textCodePage());
-    auto def = tableDef(pages, codePage, table);
-    if (!def.isOk())
-        return def.status();
+    auto snapshot = m_schema.table(pages, codePage, table);
+    if (!snapshot.isOk())
+        return snapshot.status();
+    const TableDef* def = &(*snapshot)->def;
     std::vector<Column> out;
     out.reserve(def->columns.size());
     for (const ColumnDef& c : def->columns)
@@ -101,11 +103,13 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
     auto lock = lockForReading(*m_file);
     if (!lock.isOk())
         return lock.status();
-    PageCache pages(*m_file);
+    PageCache pages = queryPages();
     CodePage codePage(textCodePage());
-    auto def = tableDef(pages, codePage, table);
-    if (!def.isOk())
-        return def.status();
+    auto snapshot = m_schema.table(pages, codePage, table);
+    if (!snapshot.isOk())
+        return snapshot.status();
+    const TableDef* def = &(*snapshot)->def;
+    const UsageMap* ownedPages = (*snapshot)->ownedPages ? &*(*snapshot)->ownedPages : nullptr;
 
     const FormatConstants& format = m_file->format();
     std::vector<ConditionMatcher> conditions;
@@ -114,35 +118,54 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
         if (column == nullptr)
             return Status::invalidArgument(m_file->name() + ": table " + def->name + " has no column " +
                                            c.column);
-        conditions.emplace_back(*column, static_cast<std::size_t>(column - def->columns.data()), c.value,
-                                format.version == 3, codePage);
+        const auto index = static_cast<std::size_t>(column - def->columns.data());
+        conditions.emplace_back(*column, index, fixedOrdinal(*def, index), c.value, format.version == 3,
+                                codePage);
     }
 
     std::vector<Row> rows;
     CellFormatter formatter(pages, codePage, def->name);
     DecodedRow decoded;
-    Status s = scanTable(pages, *def, [&](RowId id, Bytes bytes) {
-        if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
-            return Status::corrupt(jet::where(*m_file, id.page, def->name) + "row " + std::to_string(id.row) +
-                                   ": " + d.message());
-        for (ConditionMatcher& c : conditions) {
-            bool matches = false;
-            if (Status f = c.matches(formatter, bytes, decoded, matches); !f.isOk())
-                return f;
-            if (!matches)
-                return Status::ok();
-        }
-        Row row;
-        row.id = id;
-        row.cells.resize(def->columns.size());
-        for (std::size_t i = 0; i < def->columns.size(); ++i) {
-            if (Status f = formatter.format(def->columns[i], bytes, decoded.fields[i], row.cells[i]);
-                !f.isOk())
-                return f;
-        }
-        rows.push_back(std::move(row));
-        return Status::ok();
-    });
+    const auto damaged = [&](RowId id, const Status& d) {
+        return Status::corrupt(jet::where(*m_file, id.page, def->name) + "row " + std::to_string(id.row) +
+                               ": " + d.message());
+    };
+    // The condition's field is found and compared on the stored bytes first;
+    // the rest of the row is decoded only when it matches. A row that does
+    // not match is never read beyond its header and the condition's fields.
+    Status s = scanTable(
+        pages, *def,
+        [&](RowId id, Bytes bytes) {
+            if (RowFault f = beginRow(bytes, *def, format, decoded); f != RowFault::None)
+                return damaged(id, faultStatus(f, nullptr));
+            for (ConditionMatcher& c : conditions) {
+                if (RowFault f = locateField(bytes, *def, format, c.index(), c.fixedOrdinal(), decoded);
+                    f != RowFault::None)
+                    return damaged(id, faultStatus(f, &def->columns[c.index()]));
+                std::optional<bool> matches = c.matchesText(bytes, decoded);
+                if (!matches) {
+                    bool other = false;
+                    if (Status f = c.matches(formatter, bytes, decoded, other); !f.isOk())
+                        return f;
+                    matches = other;
+                }
+                if (!*matches)
+                    return Status::ok();
+            }
+            if (Status d = decodeRow(bytes, *def, format, decoded); !d.isOk())
+                return damaged(id, d);
+            Row row;
+            row.id = id;
+            row.cells.resize(def->columns.size());
+            for (std::size_t i = 0; i < def->columns.size(); ++i) {
+                if (Status f = formatter.format(def->columns[i], bytes, decoded.fields[i], row.cells[i]);
+                    !f.isOk())
+                    return f;
+            }
+            rows.push_back(std::move(row));
+            return Status::ok();
+        },
+        ownedPages);
     if (!s.isOk())
         return s;
     return rows;

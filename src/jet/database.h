@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -41,8 +42,8 @@ struct Column
 {
     std::string name; // UTF-8
     ColumnType type = ColumnType::Text;
-    int number = 0;        // column number in the table definition
-    int length = 0;        // declared size in bytes (text: bytes on disk)
+    int number = 0;         // column number in the table definition
+    int length = 0;         // declared size in bytes (text: bytes on disk)
     bool isIndexed = false; // part of any index of the table
 };
 
@@ -79,12 +80,27 @@ struct Condition
     std::string value;
 };
 
+// A page a table's usage map lists that is not one of the table's data pages
+// (a table definition, another table's page, a freed page). Access leaves
+// such entries behind in files it has edited for years; they are skipped,
+// never read as rows of the table.
+struct SkippedPage
+{
+    std::string table;
+    std::uint32_t page = 0;
+    std::string reason; // "is a table definition page", "belongs to the table on page 7", ...
+};
+
 struct OpenOptions
 {
     // Code page of Jet3 text; 0 takes the code page named in the header. The
     // course databases are GBK, so the platform passes 936.
     int jet3CodePage = 0;
     bool readOnly = false;
+    // Told once per table and page of every page skipped (and every catalog
+    // row that cannot be read), as one line naming file, page and table.
+    // Unset, the line goes to stderr.
+    std::function<void(const std::string& line)> warn = nullptr;
 };
 
 class Database
@@ -94,7 +110,7 @@ public:
     // file by an interrupted store is replayed first (unless readOnly).
     static Result<std::unique_ptr<Database>> open(const std::string& path, const OpenOptions& options = {});
     static Result<std::unique_ptr<Database>> openMemory(std::vector<std::uint8_t> bytes,
-                                                       const OpenOptions& options = {});
+                                                        const OpenOptions& options = {});
     virtual ~Database() = default;
 
     virtual const std::string& path() const = 0; // "<memory>" for openMemory
@@ -107,13 +123,18 @@ public:
     // The rows of `table` in table order where every condition holds (at most
     // two; none selects every row). Sees every store completed before the call,
     // by this or any other connection or process.
-    virtual Result<std::vector<Row>> select(std::string_view table, std::span<const Condition> where = {}) const = 0;
+    virtual Result<std::vector<Row>> select(std::string_view table,
+                                            std::span<const Condition> where = {}) const = 0;
 
     // Stores new texts into text or memo columns of one row, atomically and
     // durably. A column that is part of an index, or not text or memo, is
     // refused with InvalidArgument and the file is untouched.
     virtual Status update(std::string_view table, RowId row,
                           const std::vector<std::pair<std::string, std::string>>& texts) = 0;
+
+    // Every page skipped so far on this connection, once per table and page,
+    // in the order they were met.
+    virtual std::vector<SkippedPage> skippedPages() const = 0;
 };
 
 } // namespace jet

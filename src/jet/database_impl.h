@@ -1,14 +1,18 @@
 #pragma once
 
-// The engine behind Database: one PageFile, and every query re-reads what it
-// needs (catalog, definition, pages) through a PageCache that lives for that
-// query only, so each query sees every store completed before it began.
+// The engine behind Database: one PageFile, and every query re-reads the
+// table's pages through a PageCache that lives for that query only, so each
+// query sees every store completed before it began. The catalog, definitions
+// and maps are kept between queries while the pages they came from hold the
+// same bytes (SchemaCache), which every query checks.
 //
 // The reading side lives in database.cpp; update() is the updater's.
 
 #include "jet/catalog.h"
 #include "jet/database.h"
 #include "jet/page_file.h"
+#include "jet/schema_cache.h"
+#include "jet/skip_log.h"
 #include "jet/tdef.h"
 #include "jet/text_codec.h"
 
@@ -29,6 +33,7 @@ public:
     Result<std::vector<Row>> select(std::string_view table, std::span<const Condition> where) const override;
     Status update(std::string_view table, RowId row,
                   const std::vector<std::pair<std::string, std::string>>& texts) override;
+    std::vector<SkippedPage> skippedPages() const override { return m_skips.pages(); }
 
     // For the updater and tools.
     PageFile& pageFile() { return *m_file; }
@@ -36,12 +41,16 @@ public:
     const OpenOptions& options() const { return m_options; }
     // The code page Jet3 text is read and written in.
     int textCodePage() const;
+    // A cache for one query that tells this connection's log what it skips.
+    PageCache queryPages() const { return PageCache(*m_file, &m_skips); }
     // The catalog entry and definition of `table`, read afresh.
     Result<TableDef> tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const;
 
 private:
     std::unique_ptr<PageFile> m_file;
     OpenOptions m_options;
+    mutable SkipLog m_skips;
+    mutable SchemaCache m_schema; // catalog, definitions and maps while their pages are unchanged
 };
 
 } // namespace jet

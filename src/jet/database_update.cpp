@@ -65,7 +65,7 @@ Status JetDatabase::update(std::string_view table, RowId row,
         if (auto rolled = rollbackJournal(m_file->name(), m_file->fd()); !rolled.isOk())
             return rolled.status();
     }
-    PageCache pages(*m_file);
+    PageCache pages = queryPages();
     CodePage codePage(textCodePage());
     auto def = tableDef(pages, codePage, table);
     if (!def.isOk())

@@ -180,6 +180,21 @@ Result<Page> PageFile::read(PageNo page) const
     return data;
 }
 
+Status PageFile::readPages(PageNo first, std::size_t count, std::uint8_t* out) const
+{
+    const std::size_t size = pageSize();
+    std::size_t got = 0;
+    if (Status s = readRaw(static_cast<std::uint64_t>(first) * size, out, count * size, got); !s.isOk())
+        return s;
+    if (got != count * size)
+        return Status::corrupt(where(*this, PageNo(first + got / size)) + "lies past the end of the file");
+    if (m_header.databaseKey != 0) {
+        for (std::size_t i = 0; i < count; ++i)
+            applyPageKey(m_header.databaseKey, PageNo(first + i), std::span(out + i * size, size));
+    }
+    return Status::ok();
+}
+
 Result<PageNo> PageFile::pageCount() const
 {
     std::uint64_t bytes = m_memory.size();

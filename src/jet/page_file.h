@@ -48,6 +48,11 @@ public:
     // The decoded page; Corrupt when it lies (partly) past the end of the file.
     Result<Page> read(PageNo page) const;
 
+    // Pages first .. first+count-1 decoded into `out` (count x page size bytes,
+    // the caller's buffer: nothing allocated or zeroed); Corrupt naming the
+    // first page that lies (partly) past the end of the file.
+    Status readPages(PageNo first, std::size_t count, std::uint8_t* out) const;
+
     // Whole pages currently in the file (re-measured on every call).
     Result<PageNo> pageCount() const;
 

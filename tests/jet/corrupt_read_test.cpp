@@ -1,6 +1,7 @@
 // Damaged files give a clear Status naming file, page and table: never a
 // crash, a hang or an abort. Each case damages one thing in a small file
-// built by our own builder.
+// built by our own builder. (Pages a usage map lists that are not the
+// table's are skipped, not refused: stray_map_test.cpp.)
 
 #include "image_fixture.h"
 #include "jet_test_support.h"
@@ -100,6 +101,10 @@ TEST(CorruptRead, EachDamageGivesAClearStatus)
          Code::Corrupt,
          {"not an Access database"}},
         {"ACE version byte", [](Fixture& f) { f.image[0x14] = 3; }, Code::Unsupported, {".accdb"}},
+        {"catalog definition page overwritten",
+         [](Fixture& f) { std::memset(pageAt(f.image, 2), 0, 64); },
+         Code::Corrupt,
+         {page(2), "MSysObjects"}},
         {"table definition page of the wrong type",
          [&](Fixture& f) { pageAt(f.image, kechengDef)[0] = 0x01; },
          Code::Corrupt,
@@ -112,22 +117,6 @@ TEST(CorruptRead, EachDamageGivesAClearStatus)
          [&](Fixture& f) { putLe16(pageAt(f.image, kechengDef) + 45, 60000); },
          Code::Corrupt,
          {page(kechengDef), "kecheng"}},
-        {"data page of the wrong type",
-         [&](Fixture& f) { pageAt(f.image, kechengData)[0] = 0x04; },
-         Code::Corrupt,
-         {page(kechengData), "kecheng", "expected a data page"}},
-        {"data page owned by another table",
-         [&](Fixture& f) { putLe32(pageAt(f.image, kechengData) + 4, kechengDef + 100); },
-         Code::Corrupt,
-         {page(kechengData), "kecheng", "owner"}},
-        {"usage map pointing at another table's page",
-         [&](Fixture& f) {
-             std::uint8_t* map = rowAt(f.image, f.kecheng.ownedMap.page, f.kecheng.ownedMap.row);
-             const jet::PageNo start = map[1] | (map[2] << 8) | (map[3] << 16);
-             map[5 + (notesData - start) / 8] |= static_cast<std::uint8_t>(1u << ((notesData - start) % 8));
-         },
-         Code::Corrupt,
-         {page(notesData), "kecheng", "owner"}},
         {"usage map of unknown type",
          [&](Fixture& f) { rowAt(f.image, f.kecheng.ownedMap.page, f.kecheng.ownedMap.row)[0] = 7; },
          Code::Corrupt,

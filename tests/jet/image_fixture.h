@@ -8,6 +8,8 @@
 #include "jet/database_impl.h"
 #include "jet/usage_map.h"
 
+#include "image_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,14 +18,6 @@
 #include <vector>
 
 namespace jettest {
-
-struct TableLayout
-{
-    jet::PageNo tdef = jet::kNoPage;
-    jet::RowPointer ownedMap;
-    std::vector<jet::PageNo> dataPages;
-    std::vector<jet::LongValueColumn> longValues;
-};
 
 inline std::unique_ptr<jet::Database> openImage(const std::vector<std::uint8_t>& image)
 {
@@ -34,25 +28,10 @@ inline std::unique_ptr<jet::Database> openImage(const std::vector<std::uint8_t>&
 
 inline TableLayout layoutOf(const std::vector<std::uint8_t>& image, const std::string& table)
 {
-    TableLayout layout;
-    auto db = openImage(image);
-    if (!db)
-        return layout;
-    auto& impl = dynamic_cast<jet::JetDatabase&>(*db);
-    jet::PageCache pages(impl.pageFile());
-    jet::CodePage codePage(impl.textCodePage());
-    auto def = impl.tableDef(pages, codePage, table);
-    EXPECT_TRUE(def.isOk()) << def.status().toString();
-    if (!def.isOk())
-        return layout;
-    layout.tdef = def->page;
-    layout.ownedMap = def->ownedPages;
-    layout.longValues = def->longValueColumns;
-    auto map = jet::readUsageMap(impl.pageFile(), def->ownedPages, table);
-    EXPECT_TRUE(map.isOk()) << map.status().toString();
-    if (map.isOk())
-        layout.dataPages = map->pages;
-    return layout;
+    std::string failure;
+    auto layout = readLayout(image, table, failure);
+    EXPECT_TRUE(layout.has_value()) << failure;
+    return layout.value_or(TableLayout{});
 }
 
 inline std::vector<std::uint8_t> buildImage(const std::vector<jet::TableSpec>& tables)
@@ -77,36 +56,6 @@ inline std::vector<jet::TableSpec> courseTables()
                          {{"id", jet::ColumnType::Long, 0}, {"note", jet::ColumnType::Memo, 0}},
                          {{std::string("1"), std::string("short")}, {std::string("2"), longNote}}};
     return {kecheng, notes};
-}
-
-inline std::uint8_t* pageAt(std::vector<std::uint8_t>& image, jet::PageNo page, std::size_t pageSize = 4096)
-{
-    return image.data() + static_cast<std::size_t>(page) * pageSize;
-}
-
-inline void putLe16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void putLe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Row `row` of data page `page` (Jet4): its first byte, and its length.
-inline std::uint8_t* rowAt(std::vector<std::uint8_t>& image, jet::PageNo page, int row,
-                           std::size_t* length = nullptr)
-{
-    std::uint8_t* p = pageAt(image, page);
-    const std::size_t entry = 14 + 2 * static_cast<std::size_t>(row);
-    const std::size_t start = (p[entry] | (p[entry + 1] << 8)) & 0x1FFF;
-    const std::size_t end = row == 0 ? 4096 : ((p[entry - 2] | (p[entry - 1] << 8)) & 0x1FFF);
-    if (length != nullptr)
-        *length = end - start;
-    return p + start;
 }
 
 } // namespace jettest

@@ -7,9 +7,12 @@
 
 #include "jet/rc4.h"
 
+#include "build_test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -244,6 +247,84 @@ TEST(SelectRead, EveryQueryReadsTheFileAsItIsThen)
     EXPECT_EQ(column(*rows, 1),
               (std::vector<std::string>{"Changed", "Lesson2", "Lesson3", "<null>", "Lesson2b"}));
     std::filesystem::remove(path);
+}
+
+// A connection keeps the catalog, definitions and maps between queries; each
+// case changes the file under an open connection that has read it once, and
+// the next query must answer from the file as it is then.
+TEST(SelectRead, WhatAConnectionKeepsBetweenQueriesFollowsTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        std::function<void(jet::Database& db)> check;
+    };
+    const auto rebuilt = [](std::function<void(std::vector<jet::TableSpec>&)> edit) {
+        return [edit](const std::string& path) {
+            auto tables = jettest::courseTables();
+            edit(tables);
+            jettest::writeBytes(path, jettest::buildImage(tables));
+        };
+    };
+    const Case cases[] = {
+        {"another connection stores a row too long for its page",
+         [](const std::string& path) {
+             auto other = jet::Database::open(path);
+             ASSERT_TRUE(other.isOk());
+             auto rows = (*other)->select("kecheng");
+             ASSERT_TRUE(rows.isOk());
+             const jet::Status s =
+                 (*other)->update("kecheng", (*rows)[2].id, {{"kb", jettest::repeat("长", 50)}});
+             ASSERT_TRUE(s.isOk()) << s.toString();
+         },
+         [](jet::Database& db) {
+             EXPECT_EQ(column(*db.select("kecheng"), 1),
+                       (std::vector<std::string>{"Lesson1", "Lesson2", jettest::repeat("长", 50)}));
+         }},
+        {"the file is rewritten with a table renamed",
+         rebuilt([](std::vector<jet::TableSpec>& t) { t[0].name = "kecheng2"; }),
+         [](jet::Database& db) {
+             EXPECT_EQ(*db.tableNames(), (std::vector<std::string>{"kecheng2", "notes"}));
+             EXPECT_EQ(db.select("kecheng").status().code(), jet::Status::Code::NotFound);
+             EXPECT_EQ(db.select("kecheng2")->size(), 3u);
+         }},
+        {"the file is rewritten with a column added and more rows",
+         rebuilt([](std::vector<jet::TableSpec>& t) {
+             t[0].columns.push_back({"extra", jet::ColumnType::Text, 20});
+             for (auto& row : t[0].rows)
+                 row.push_back(std::string("x"));
+             for (int i = 0; i < 200; ++i)
+                 t[0].rows.push_back({jettest::repeat("行", 40), std::to_string(i), std::string("y")});
+         }),
+         [](jet::Database& db) {
+             ASSERT_EQ(db.columns("kecheng")->size(), 3u);
+             auto rows = db.select("kecheng");
+             ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+             EXPECT_EQ(rows->size(), 203u);
+             EXPECT_EQ(column(*rows, 2)[0], "x");
+         }},
+        {"the file is cut short", [](const std::string& path) { ::truncate(path.c_str(), 3 * 4096); },
+         [](jet::Database& db) {
+             auto rows = db.select("kecheng");
+             ASSERT_FALSE(rows.isOk());
+             EXPECT_EQ(rows.status().code(), jet::Status::Code::Corrupt) << rows.status().toString();
+         }},
+    };
+    jettest::TempDir dir("kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("kept.mdb");
+        jettest::writeBytes(path, jettest::buildImage(jettest::courseTables()));
+        auto db = jet::Database::open(path);
+        ASSERT_TRUE(db.isOk()) << db.status().toString();
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ((*db)->select("kecheng")->size(), 3u);
+            ASSERT_EQ((*db)->columns("kecheng")->size(), 2u);
+        }
+        c.change(path);
+        c.check(**db);
+    }
 }
 
 // Encodes every page but 0 with the database key `key` and stores the key in

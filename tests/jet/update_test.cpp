@@ -401,7 +401,7 @@ TEST(Update, Jet3RowsGrowingPast256BytesReadBackInMdbtools)
                 exported = &row;
         ASSERT_NE(exported, nullptr);
         for (const auto& [name, value] : texts) {
-            const auto c = std::find_if(columns->begin(), columns->end(), [&](const jet::Column& col) { return col.name == name; });
+            const auto c = std::find_if(columns->begin(), columns->end(), [&name = name](const jet::Column& col) { return col.name == name; });
             const auto at = std::size_t(c - columns->begin());
             EXPECT_EQ(after[4].cells[at].text, value) << name;
             EXPECT_EQ((*exported)[std::size_t(std::find(header.begin(), header.end(), name) - header.begin())], value)

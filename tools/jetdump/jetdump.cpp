@@ -1,6 +1,7 @@
 // jetdump: prints a table of an Access file as tab-separated text, one line a
 // row in table order, with a header line of column names. Without a table
-// name it lists the user tables. Output compares with
+// name it lists the user tables. Pages skipped on the way are told on stderr.
+// Output compares with
 //   mdb-export -d '\t' -Q -e -0 '\N' -b hex -D '%Y-%m-%d %H:%M:%S'
 
 #include "jet/database.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
 {
     jet::OpenOptions options;
     options.readOnly = true;
+    // Pages a usage map lists that are not the table's are passed over, one
+    // line each, and the export goes on, as mdb-export does.
+    options.warn = [](const std::string& line) { std::fprintf(stderr, "jetdump: %s\n", line.c_str()); };
     std::string path;
     std::string table;
     bool hasTable = false;

@@ -10,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto db = jet::Database::openMemory(std::vector<std::uint8_t>(data, data + size));
+    jet::OpenOptions options;
+    options.warn = [](const std::string&) {}; // skipped pages are expected here, and many
+    auto db = jet::Database::openMemory(std::vector<std::uint8_t>(data, data + size), options);
     if (!db.isOk())
         return 0;
     auto names = (*db)->tableNames();
