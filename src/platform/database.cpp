@@ -119,6 +119,8 @@ bool DbConnection::open(const QString& path, const QString& password)
     options.jet3CodePage = 936;
     // A course installed read-only can still be read; only its stores fail.
     options.readOnly = isReadOnlyFile(path);
+    // Stray pages the engine passes over are told in the program's own log.
+    options.warn = [](const std::string& line) { qCWarning(lcDb) << fromUtf8(line); };
     auto opened = jet::Database::open(QFile::encodeName(path).toStdString(), options);
     if (!opened.isOk()) {
         qCWarning(lcDb) << "cannot open" << path << QString::fromStdString(opened.status().toString());
