@@ -2,6 +2,7 @@
 // to a neutral state, then shows one page and starts it.
 #include "main/main_window.h"
 
+#include "intro/intro_lessons_window.h"
 #include "main/navigation_table.h"
 #include "platform/media_player.h"
 #include "platform/settings_file.h"
@@ -146,4 +147,5 @@ void MainWindow::navigateIntro(int item)
     if (topic.isEmpty())
         return;
     platform::SettingsFile(settingsPath()).write("入门基础", "当前选项", topic);
+    OpenIntroLessonsWindow(this, m_state, m_services);
 }
