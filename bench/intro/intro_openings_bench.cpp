@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +29,14 @@ struct Sample
     qsizetype processes = 0;
     qsizetype renderers = 0;
     long selfResidentKb = 0;
-    long treeProportionalKb = 0;
+    long treePrivateKb = 0;
 };
 
 Sample sample()
 {
     const QList<process_tree::Process> processes = process_tree::descendantsOf();
     return {processes.size(), process_tree::countOfPageProcesses(processes),
-            process_tree::describe(getpid()).residentKb, process_tree::treeProportionalKb()};
+            process_tree::describe(getpid()).residentKb, process_tree::treePrivateKb()};
 }
 
 // Lets the event loop run until `done` holds or the time is up.
@@ -55,7 +57,7 @@ template <typename Done> bool waitUntil(Done done, int timeoutMs)
 void printRow(const char* label, int opening, const Sample& s)
 {
     std::printf("%-6s %3d  %9lld  %9lld  %12ld  %14ld\n", label, opening, static_cast<long long>(s.processes),
-                static_cast<long long>(s.renderers), s.selfResidentKb, s.treeProportionalKb);
+                static_cast<long long>(s.renderers), s.selfResidentKb, s.treePrivateKb);
 }
 
 } // namespace
@@ -78,7 +80,7 @@ int main(int argc, char** argv)
     parent.show();
 
     std::printf("%-6s %3s  %9s  %9s  %12s  %14s\n", "when", "#", "processes", "renderers", "own RSS kB",
-                "tree PSS kB");
+                "tree private kB");
     printRow("start", 0, sample());
     Sample first;
     Sample last;
@@ -104,15 +106,17 @@ int main(int argc, char** argv)
         waitUntil([] { return process_tree::countOfPageProcesses(process_tree::descendantsOf()) == 0; },
                   20000);
         waitUntil([] { return false; }, 500);
+        // Freed heap goes back to the system first, so that only what is still held counts.
+        malloc_trim(0);
         last = sample();
         if (opening == 1)
             first = last;
         printRow("closed", opening, last);
     }
-    std::printf("\nafter closing 1: %lld processes, tree PSS %ld kB\n",
-                static_cast<long long>(first.processes), first.treeProportionalKb);
-    std::printf("after closing %d: %lld processes, tree PSS %ld kB (%+ld kB)\n", openings,
-                static_cast<long long>(last.processes), last.treeProportionalKb,
-                last.treeProportionalKb - first.treeProportionalKb);
+    std::printf("\nafter closing 1: %lld processes, tree private %ld kB\n",
+                static_cast<long long>(first.processes), first.treePrivateKb);
+    std::printf("after closing %d: %lld processes, tree private %ld kB (%+ld kB)\n", openings,
+                static_cast<long long>(last.processes), last.treePrivateKb,
+                last.treePrivateKb - first.treePrivateKb);
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <functional>
 #include <memory>
 
@@ -188,7 +190,9 @@ TEST_F(IntroNavigationTest, TwentyOpeningsLeaveNoWebEngineProcessOrMemoryBehind)
         // The page's renderer ends some time after its window.
         EXPECT_TRUE(QTest::qWaitFor([&] { return renderers() == 0; }, 20000));
         processesAfter << process_tree::descendantsOf().size();
-        memoryAfterKb << process_tree::treeProportionalKb();
+        // Freed heap goes back to the system first, so that only what is still held counts.
+        malloc_trim(0);
+        memoryAfterKb << process_tree::treePrivateKb();
     }
     for (const qsizetype count : renderersWhileOpen)
         EXPECT_GE(count, 1); // the movie did run in a renderer of its own
@@ -196,7 +200,9 @@ TEST_F(IntroNavigationTest, TwentyOpeningsLeaveNoWebEngineProcessOrMemoryBehind)
     EXPECT_LE(processesAfter.last(), processesAfter.first()) << processesAfter.size();
     // Once the engine has warmed up, a closed window leaves no lasting growth
     // behind: a window that stayed alive would keep megabytes of its own each
-    // time. Single figures swing by tens of megabytes, so means are compared.
+    // time. Single figures swing by megabytes, so means are compared. Private
+    // memory only: shares of the engine's libraries change with whatever else
+    // runs on the machine.
     const auto meanKb = [&](qsizetype from) {
         long sum = 0;
         for (qsizetype i = from; i < from + 5; ++i)

@@ -22,7 +22,7 @@ struct Process
     QString type;       // the value of --type= in its command line, empty if none
     QString parentType; // the same of its parent
     long residentKb = 0;
-    long proportionalKb = 0; // its share of pages it shares with others
+    long privateKb = 0; // pages it has written and no other process maps
 };
 
 inline QByteArray readProcFile(qint64 pid, const char* name)
@@ -48,7 +48,9 @@ inline Process describe(qint64 pid)
         if (argument.startsWith("--type="))
             process.type = QString::fromLatin1(argument.mid(7));
     process.residentKb = kilobytesOf(readProcFile(pid, "status"), "VmRSS:");
-    process.proportionalKb = kilobytesOf(readProcFile(pid, "smaps_rollup"), "Pss:");
+    // Clean pages are left out: a library's pages become private to a process
+    // when the other processes that mapped it end.
+    process.privateKb = kilobytesOf(readProcFile(pid, "smaps_rollup"), "Private_Dirty:");
     return process;
 }
 
@@ -96,12 +98,13 @@ inline qsizetype countOfPageProcesses(const QList<Process>& processes)
     return count;
 }
 
-// The memory of root and its descendants, each page counted once.
-inline long treeProportionalKb(qint64 root = getpid())
+// The private memory of root and its descendants: what they have allocated
+// themselves, which does not change with what else runs on the machine.
+inline long treePrivateKb(qint64 root = getpid())
 {
-    long total = describe(root).proportionalKb;
+    long total = describe(root).privateKb;
     for (const Process& process : descendantsOf(root))
-        total += process.proportionalKb;
+        total += process.privateKb;
     return total;
 }
 
