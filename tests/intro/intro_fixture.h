@@ -1,39 +1,35 @@
 #pragma once
 
-// A program directory in a temporary folder whose "\flash\" folder is the demo
-// course's, so the window plays the course's own pages in the real browser.
-// The services the window does not use are the usual doubles.
+// The main window's program directory with the demo course's "\flash\" folder
+// and the real web engine, so the introductory window plays the course's own
+// pages in the real browser.
 
-#include "fake_media_player.h"
-#include "fakes.h"
-#include "lesson/program_state.h"
-#include "lesson/services.h"
-#include "platform/settings_file.h"
+#include "intro/intro_lessons_window.h"
+#include "main/main_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #ifndef CORVANTA_DEMO_BUILT
 #define CORVANTA_DEMO_BUILT 0
 #endif
 
-class IntroFixture : public ::testing::Test
+class IntroFixture : public MainWindowFixture
 {
 protected:
     IntroFixture()
-        : services{platform::ProgramDir(m_dir.path()),
-                   &player,
-                   &effects,
-                   &messages,
-                   &shell,
-                   QStringLiteral(CORVANTA_PROGRAM_DIR "/runtime")}
     {
+        services.runtimeDir = QStringLiteral(CORVANTA_PROGRAM_DIR "/runtime");
         QDir(root()).mkpath("setting");
         QFile::link(QStringLiteral(CORVANTA_PROGRAM_DIR "/flash"), root() + "/flash");
     }
@@ -45,26 +41,52 @@ protected:
         ASSERT_TRUE(QFileInfo(path("\\flash\\kandu.swf")).isFile());
     }
 
-    QString root() const { return m_dir.path(); }
-    QString path(const QString& relative) const { return services.dir.path(relative); }
+    void storeTopic(const QString& topic) { writeSettings("入门基础", "当前选项", topic); }
+};
 
-    void storeTopic(const QString& topic)
+// Runs `whileOpen` on every IntroLessonsWindow once it is shown and active;
+// whileOpen must close it (a window it leaves open fails the test and is
+// closed). Notes whether the window was the application's modal window.
+// Stops watching when it goes out of scope.
+class OpenWindowWatch
+{
+public:
+    explicit OpenWindowWatch(std::function<void(IntroLessonsWindow&)> whileOpen)
+        : m_whileOpen(std::move(whileOpen))
     {
-        ASSERT_TRUE(
-            platform::SettingsFile(path("\\setting\\setting.ini")).write("入门基础", "当前选项", topic));
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { handleShownWindow(); });
+        m_timer.start();
     }
 
-    FakeMediaPlayer player;
-    FakeSoundEffects effects;
-    FakeMessageBoxes messages;
-    FakeShell shell;
-    ProgramState state;
+    int openings = 0;
+    bool isModal = false; // of the last window
 
 private:
-    QTemporaryDir m_dir; // before services, which name it
+    void handleShownWindow()
+    {
+        QPointer<IntroLessonsWindow> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<IntroLessonsWindow*>(widget); window && window->isVisible())
+                shown = window;
+        if (shown.isNull() || shown == m_handled)
+            return;
+        shown->activateWindow(); // as a window manager does with a new window
+        if (!QTest::qWaitForWindowActive(shown))
+            return;
+        m_handled = shown;
+        ++openings;
+        isModal = QApplication::activeModalWidget() == shown;
+        m_whileOpen(*shown);
+        if (!QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 5000)) {
+            ADD_FAILURE() << "the window stayed open";
+            shown->reject();
+        }
+    }
 
-public:
-    Services services;
+    std::function<void(IntroLessonsWindow&)> m_whileOpen;
+    QPointer<IntroLessonsWindow> m_handled;
+    QTimer m_timer;
 };
 
 namespace screen {

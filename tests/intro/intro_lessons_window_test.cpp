@@ -98,16 +98,16 @@ protected:
     // Built, shown and active, the way the learner meets it.
     IntroLessonsWindow& openWindow()
     {
-        window = std::make_unique<IntroLessonsWindow>(state, services);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return *window;
+        introWindow = std::make_unique<IntroLessonsWindow>(state, services);
+        introWindow->show();
+        introWindow->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(introWindow.get()));
+        return *introWindow;
     }
 
     template <typename T = QWidget> T* control(const char* name) const
     {
-        return window->findChild<T*>(QString::fromUtf8(name));
+        return introWindow->findChild<T*>(QString::fromUtf8(name));
     }
 
     QStringList shownPanels() const
@@ -122,7 +122,7 @@ protected:
     QStringList checkedRadios() const
     {
         QStringList checked;
-        for (const QRadioButton* radio : window->findChildren<QRadioButton*>())
+        for (const QRadioButton* radio : introWindow->findChildren<QRadioButton*>())
             if (radio->isChecked() && radio->isVisible())
                 checked << radio->objectName();
         return checked;
@@ -130,16 +130,16 @@ protected:
 
     platform::Browser& browser() const { return *control<platform::Browser>("swf播放器"); }
 
-    std::unique_ptr<IntroLessonsWindow> window;
+    std::unique_ptr<IntroLessonsWindow> introWindow;
 };
 
 TEST_F(IntroLessonsWindowTest, FormHoldsTheFivePanelsOnOneSpotWithTheirRadios)
 {
     openWindow();
-    EXPECT_EQ(window->size(), QSize(850, 680));
-    EXPECT_TRUE(window->isModal());
-    EXPECT_EQ(window->windowTitle(), QString());
-    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(introWindow->size(), QSize(850, 680));
+    EXPECT_TRUE(introWindow->isModal());
+    EXPECT_EQ(introWindow->windowTitle(), QString());
+    EXPECT_FALSE(introWindow->windowFlags() & Qt::FramelessWindowHint);
 
     struct Place
     {
@@ -194,7 +194,7 @@ TEST_F(IntroLessonsWindowTest, TitleBarShowsTheEmptyCaption)
         GTEST_SKIP() << "no X11 title bar on the " << QGuiApplication::platformName().toStdString()
                      << " platform";
     openWindow();
-    const auto id = static_cast<xcb_window_t>(window->winId());
+    const auto id = static_cast<xcb_window_t>(introWindow->winId());
     for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
         SCOPED_TRACE(property);
         EXPECT_EQ(windowProperty(x11->connection(), id, property), QByteArray());
@@ -235,7 +235,7 @@ TEST_F(IntroLessonsWindowTest, OpensOnTheStoredTopicWithItsFirstPage)
         if (!c.topic) {
             EXPECT_TRUE(screen::showsMovie(browser()));
         }
-        window.reset();
+        introWindow.reset();
     }
     // The window only reads the topic.
     EXPECT_FALSE(QFile::exists(path("\\setting\\setting.ini")));
@@ -269,7 +269,7 @@ TEST_F(IntroLessonsWindowTest, EveryRadioShowsItsOwnPage)
             EXPECT_EQ(browser().currentPath(), path(QString::fromUtf8(radio.page)));
             EXPECT_TRUE(screen::showsMovie(browser(), previous, &previous));
         }
-        window.reset();
+        introWindow.reset();
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(IntroLessonsWindowTest, AnUnknownTopicShowsNoPanelAndThePageShownBefore)
         EXPECT_EQ(browser().currentPath(), path(c.flashPagePath));
         // Never a listing of the program directory or an error page.
         EXPECT_TRUE(c.isMovie ? screen::showsMovie(browser()) : screen::showsEmptyPage(browser()));
-        window.reset();
+        introWindow.reset();
     }
 }
 
@@ -331,32 +331,16 @@ TEST_F(IntroLessonsWindowTest, EveryWayOutClosesAndDestroysTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QPointer<IntroLessonsWindow> opened;
-        bool isLeft = false;
-        QTimer leaver;
-        leaver.setInterval(20);
-        QObject::connect(&leaver, &QTimer::timeout, [&] {
-            auto* shown = qobject_cast<IntroLessonsWindow*>(QApplication::activeModalWidget());
-            if (shown == nullptr || isLeft)
-                return;
-            shown->activateWindow(); // as a window manager does with a new window
-            if (!QTest::qWaitForWindowActive(shown))
-                return;
-            opened = shown;
-            EXPECT_TRUE(screen::showsMovie(*shown->swf播放器));
-            QTest::mouseClick(shown->findChild<QRadioButton*>("语调单选框"), Qt::LeftButton, {},
+        OpenWindowWatch watch([&](IntroLessonsWindow& window) {
+            opened = &window;
+            EXPECT_TRUE(screen::showsMovie(*window.swf播放器));
+            QTest::mouseClick(window.findChild<QRadioButton*>("语调单选框"), Qt::LeftButton, {},
                               QPoint(8, 8));
-            isLeft = true;
-            c.leave(*shown);
-            if (!QTest::qWaitFor([&] { return opened.isNull() || !opened->isVisible(); }, 5000)) {
-                ADD_FAILURE() << "the window stayed open";
-                opened->reject();
-            }
+            c.leave(window);
         });
-        leaver.start();
         OpenIntroLessonsWindow(&parent, state, services);
-        leaver.stop();
 
-        EXPECT_TRUE(isLeft);
+        EXPECT_EQ(watch.openings, 1);
         EXPECT_TRUE(opened.isNull());
         EXPECT_TRUE(parent.findChildren<IntroLessonsWindow*>().isEmpty());
         EXPECT_EQ(state.FlashPagePath, "\\flash\\yudiao.swf");

@@ -19,50 +19,8 @@
 
 namespace {
 
-// Runs `whileOpen` on every IntroLessonsWindow once it is shown and active;
-// whileOpen must close it. Notes whether the window was the application's
-// modal window. Stops watching when it goes out of scope.
-class OpenWindowWatch
-{
-public:
-    explicit OpenWindowWatch(std::function<void(IntroLessonsWindow&)> whileOpen)
-        : m_whileOpen(std::move(whileOpen))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            IntroLessonsWindow* shown = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* window = qobject_cast<IntroLessonsWindow*>(widget); window && window->isVisible())
-                    shown = window;
-            if (shown == nullptr || shown == m_handled)
-                return;
-            shown->activateWindow(); // as a window manager does with a new window
-            if (!QTest::qWaitForWindowActive(shown))
-                return;
-            m_handled = shown;
-            ++openings;
-            isModal = QApplication::activeModalWidget() == shown;
-            m_whileOpen(*shown);
-        });
-        m_timer.start();
-    }
-
-    int openings = 0;
-    bool isModal = false; // of the last window
-
-private:
-    std::function<void(IntroLessonsWindow&)> m_whileOpen;
-    QPointer<IntroLessonsWindow> m_handled;
-    QTimer m_timer;
-};
-
 class IntroNavigationTest : public IntroFixture
 {
-protected:
-    QString storedTopic() const
-    {
-        return platform::SettingsFile(path("\\setting\\setting.ini")).read("入门基础", "当前选项", "<none>");
-    }
 };
 
 TEST_F(IntroNavigationTest, EachIntroItemStoresItsTopicAndOpensTheWindowOverTheMainWindow)
@@ -82,7 +40,7 @@ TEST_F(IntroNavigationTest, EachIntroItemStoresItsTopicAndOpensTheWindowOverTheM
         {3, "要注意的发音", "要注意的发音容器", "\\flash\\diyizu.swf"},
         {4, "入门基础练习", "练习容器", "\\flash\\kandu.swf"},
     };
-    MainWindow main(state, services, [](int) {});
+    MainWindow& main = createWindow();
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
@@ -102,7 +60,7 @@ TEST_F(IntroNavigationTest, EachIntroItemStoresItsTopicAndOpensTheWindowOverTheM
             QString page;
         } seen;
         OpenWindowWatch watch([&](IntroLessonsWindow& window) {
-            seen.topic = storedTopic();
+            seen.topic = readSettings("入门基础", "当前选项");
             seen.isModal = window.isModal();
             seen.parent = window.parentWidget();
             seen.isIntroPageShown = main.findChild<QWidget*>("入门基础容器")->isVisible();
@@ -145,7 +103,7 @@ TEST_F(IntroNavigationTest, EachIntroItemStoresItsTopicAndOpensTheWindowOverTheM
 // a lesson-knowledge page chosen afterwards takes over.
 TEST_F(IntroNavigationTest, TheLastPageIsSharedWithTheLessonKnowledgePages)
 {
-    MainWindow main(state, services, [](int) {});
+    MainWindow& main = createWindow();
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
