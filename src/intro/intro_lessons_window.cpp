@@ -108,7 +108,7 @@ void IntroLessonsWindow::createControls()
     swf播放器->setObjectName("swf播放器");
     swf播放器->setGeometry(kBrowserPlace);
 
-    // Made in the form's order, so the first panel stacks on top of the others.
+    // Raised from last to first, so that the form's first panel lies on top.
     for (int index = 0; index < intro::topicPanels().size(); ++index)
         topicPanels << createTopicPanel(index);
     for (auto it = topicPanels.crbegin(); it != topicPanels.crend(); ++it)
@@ -117,12 +117,11 @@ void IntroLessonsWindow::createControls()
 
 platform::PictureBox* IntroLessonsWindow::createTopicPanel(int index)
 {
-    static const QPixmap strip = drawTopicStrip();
     const intro::TopicPanel& spec = intro::topicPanels()[index];
     auto* panel = new platform::PictureBox(图片框1);
     panel->setObjectName(spec.panel);
     panel->setGeometry(kTopicPanelPlace);
-    panel->setPicture(strip);
+    panel->setPicture(drawTopicStrip());
     panel->hide();
 
     int left = 10;
