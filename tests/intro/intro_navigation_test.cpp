@@ -69,11 +69,14 @@ TEST_F(IntroNavigationTest, EachIntroItemStoresItsTopicAndOpensTheWindowOverTheM
             EXPECT_TRUE(screen::showsMovie(*window.swf播放器));
             // The main window takes no clicks meanwhile (through the window system,
             // which knows of modality): no second navigation starts.
-            const qsizetype effectsBefore = effects.played.size();
-            const QAbstractButton* other = bar->itemButton(3, (c.item + 1) % 5);
-            QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {},
-                              other->mapTo(&main, other->rect().center()));
-            seen.isMainWindowBlocked = effects.played.size() == effectsBefore;
+            // A window that is not modal fails below; its click would open another and hang.
+            if (QApplication::activeModalWidget() == &window) {
+                const qsizetype effectsBefore = effects.played.size();
+                const QAbstractButton* other = bar->itemButton(3, (c.item + 1) % 5);
+                QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {},
+                                  other->mapTo(&main, other->rect().center()));
+                seen.isMainWindowBlocked = effects.played.size() == effectsBefore;
+            }
             QTest::mouseClick(window.退出软件按钮, Qt::LeftButton);
         });
 
