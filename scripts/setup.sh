@@ -14,7 +14,7 @@ DEB_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-tools libgstreamer1.0-dev
   fonts-noto-cjk
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev libxcb1-dev
   mdbtools sqlite3 libsqlite3-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick

@@ -14,6 +14,7 @@ struct ProgramState
     QString RecallMode;
     QString QuizModeCode;
     QString FlashPagePath;
+    QString IntroTopic; // read by the introductory window's created handler
     int RedoWrongOnly = 0;
     QString QuizSetId;
     int QuestionCount = 0;

@@ -3,6 +3,7 @@
 #include "main/main_window.h"
 
 #include "lesson/choice_saving.h"
+#include "intro/intro_lessons_window.h"
 #include "main/navigation_table.h"
 #include "platform/media_player.h"
 #include "platform/settings_file.h"
@@ -148,6 +149,11 @@ void MainWindow::navigateIntro(int item)
     if (topic.isEmpty())
         return;
     platform::SettingsFile settings(settingsPath());
-    if (!settings.write("入门基础", "当前选项", topic))
+    if (settings.write("入门基础", "当前选项", topic)) {
+        OpenIntroLessonsWindow(this, m_state, m_services);
+    } else {
+        // The choice holds for this opening all the same; the learner is told it will not last.
         tellChoiceNotSaved(*m_services.messages, this, settings.lastWriteError());
+        OpenIntroLessonsWindow(this, m_state, m_services, topic);
+    }
 }

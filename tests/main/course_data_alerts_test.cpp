@@ -2,6 +2,7 @@
 // be saved, and the program goes on as before; and no display box keeps a
 // text of another lesson or mode.
 #include "main_fixture.h"
+#include "main/navigation_table.h"
 
 #include "lesson/course_data_alerts.h"
 #include "platform/ui/list_view.h"
@@ -177,8 +178,11 @@ TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStay
         EXPECT_EQ(control<QLabel>("课程显示标签")->text(), "Lesson1  家庭问候");
         EXPECT_EQ(state.LessonIndex, "Lesson1");
 
-        window->Navigate(3, 0);
+        // The topic that could not be stored still opens its window.
+        EXPECT_EQ(navigateClosingDialog(3, 2), "IntroLessonsWindow");
         EXPECT_EQ(messagesShown(), QStringList(2, c.message));
+        EXPECT_EQ(state.IntroTopic, navigation::introTopic(2));
+        EXPECT_NE(state.IntroTopic, "日语的发音");
         EXPECT_EQ(filesOnDisk(), before);
         platform::SettingsFile::refuseWritesIn({});
         QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

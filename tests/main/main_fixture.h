@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -90,6 +93,25 @@ protected:
     template <typename T = QWidget> T* control(const char* name) const
     {
         return window->findChild<T*>(QString::fromUtf8(name));
+    }
+
+    // Navigate for items that open a modal dialog: the dialog is closed as soon
+    // as its loop runs, so that the call returns. Gives the name of the dialog
+    // closed, empty when none opened.
+    QString navigateClosingDialog(int group, int item)
+    {
+        QString closed;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&closed] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                closed = dialog->objectName();
+                dialog->reject();
+            }
+        });
+        closer.start();
+        window->Navigate(group, item);
+        return closed;
     }
 
     // Shown once the window is: hidden neither itself nor through a parent inside the window.

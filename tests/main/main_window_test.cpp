@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, EveryItemResetsTheWindowAndShowsItsOwnPage)
         const int stopsBefore = player.stopCount;
         const qsizetype playsBefore = player.played.size();
 
-        window->Navigate(c.group, c.item);
+        navigateClosingDialog(c.group, c.item);
 
         EXPECT_EQ(effects.played.size(), shuttersBefore + 1);
         EXPECT_EQ(effects.played.last(), shutter());
@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, IntroItemsStoreTheTopicThatTheIntroWindowReads)
     createWindow();
     for (int item = 0; item < topics.size(); ++item) {
         SCOPED_TRACE(item);
-        window->Navigate(3, item);
+        EXPECT_EQ(navigateClosingDialog(3, item), "IntroLessonsWindow");
         EXPECT_EQ(readSettings("入门基础", "当前选项"), topics[item]);
         EXPECT_EQ(shownContainers(), QStringList{"入门基础容器"});
     }

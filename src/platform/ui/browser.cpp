@@ -109,14 +109,19 @@ void Browser::refresh()
         m_engine->refresh();
 }
 
-void Browser::showEvent(QShowEvent* event)
+void Browser::startEngine()
 {
-    QWidget::showEvent(event);
     if (!m_engine) {
         createEngine();
         if (m_engine)
             m_engine->navigate(m_path);
     }
+}
+
+void Browser::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    startEngine();
 }
 
 void Browser::resizeEvent(QResizeEvent* event)

@@ -23,6 +23,11 @@ public:
     explicit Browser(QString runtimeDir, QWidget* parent = nullptr);
     ~Browser() override;
 
+    // Loads the engine now instead of at the first show. A window that holds
+    // the browser and is not shown yet calls it: an engine view arriving in a
+    // shown window makes Qt create the window anew, and the new one is no
+    // longer modal on X11.
+    void startEngine();
     void navigate(const QString& localPath);
     void refresh();
     QString currentPath() const { return m_path; }

@@ -1,0 +1,180 @@
+#include "intro/intro_lessons_window.h"
+#include "intro_fixture.h"
+#include "main/main_window.h"
+#include "platform/ui/browser.h"
+#include "platform/ui/image_button.h"
+#include "platform/ui/navigation_bar.h"
+#include "process_tree.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class IntroNavigationTest : public IntroFixture
+{
+};
+
+TEST_F(IntroNavigationTest, EachIntroItemStoresItsTopicAndOpensTheWindowOverTheMainWindow)
+{
+    struct Case
+    {
+        int item;
+        const char* topic;
+        const char* panel;
+        QString page;
+    };
+    const Case cases[] = {
+        // The bar says 和, the stored topic 与.
+        {0, "日语文字与书写", "日语文字与书写容器", "\\flash\\riyudehanzi.swf"},
+        {1, "日语的发音", "日语的发音容器", "\\flash\\wushiyin.swf"},
+        {2, "声调与语调", "声调和语调容器", "\\flash\\shengdiao.swf"},
+        {3, "要注意的发音", "要注意的发音容器", "\\flash\\diyizu.swf"},
+        {4, "入门基础练习", "练习容器", "\\flash\\kandu.swf"},
+    };
+    MainWindow& main = createWindow();
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* bar = main.findChild<platform::NavigationBar*>("主菜单");
+    QTest::mouseClick(bar->bandButton(3), Qt::LeftButton);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        struct
+        {
+            QString topic;
+            bool isModal = false;
+            bool isMainWindowBlocked = false;
+            QWidget* parent = nullptr;
+            bool isIntroPageShown = false;
+            bool isPanelShown = false;
+            QString page;
+        } seen;
+        OpenWindowWatch watch([&](IntroLessonsWindow& window) {
+            seen.topic = readSettings("入门基础", "当前选项");
+            seen.isModal = window.isModal();
+            seen.parent = window.parentWidget();
+            seen.isIntroPageShown = main.findChild<QWidget*>("入门基础容器")->isVisible();
+            seen.isPanelShown = window.findChild<QWidget*>(c.panel)->isVisible();
+            seen.page = window.swf播放器->currentPath();
+            EXPECT_TRUE(screen::showsMovie(*window.swf播放器));
+            // The main window takes no clicks meanwhile (through the window system,
+            // which knows of modality): no second navigation starts.
+            // A window that is not modal fails below; its click would open another and hang.
+            if (QApplication::activeModalWidget() == &window) {
+                const qsizetype effectsBefore = effects.played.size();
+                const QAbstractButton* other = bar->itemButton(3, (c.item + 1) % 5);
+                QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {},
+                                  other->mapTo(&main, other->rect().center()));
+                seen.isMainWindowBlocked = effects.played.size() == effectsBefore;
+            }
+            QTest::mouseClick(window.退出软件按钮, Qt::LeftButton);
+        });
+
+        // Returns once the window has been closed.
+        QTest::mouseClick(bar->itemButton(3, c.item), Qt::LeftButton);
+
+        EXPECT_EQ(watch.openings, 1);
+        EXPECT_EQ(seen.topic, c.topic);
+        EXPECT_TRUE(seen.isModal);
+        EXPECT_TRUE(watch.isModal);
+        EXPECT_TRUE(seen.isMainWindowBlocked);
+        EXPECT_EQ(seen.parent, &main);
+        EXPECT_TRUE(seen.isIntroPageShown);
+        EXPECT_TRUE(seen.isPanelShown);
+        EXPECT_EQ(seen.page, path(c.page));
+        EXPECT_TRUE(main.findChildren<IntroLessonsWindow*>().isEmpty());
+        // Back on the empty introductory page, the main browser blank in its hidden page.
+        EXPECT_TRUE(main.findChild<QWidget*>("入门基础容器")->isVisible());
+        EXPECT_FALSE(main.findChild<QWidget*>("本课知识容器")->isVisible());
+        EXPECT_EQ(main.findChild<platform::Browser*>("swf播放器", Qt::FindChildrenRecursively)->currentPath(),
+                  path("\\flash\\1.jpg"));
+        EXPECT_EQ(state.FlashPagePath, c.page);
+    }
+}
+
+// A page shown in the window stays the one the next unknown topic shows, and
+// a lesson-knowledge page chosen afterwards takes over.
+TEST_F(IntroNavigationTest, TheLastPageIsSharedWithTheLessonKnowledgePages)
+{
+    MainWindow& main = createWindow();
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    {
+        OpenWindowWatch watch([](IntroLessonsWindow& window) {
+            QTest::mouseClick(window.findChild<QRadioButton*>("第二组单选框"), Qt::LeftButton, {},
+                              QPoint(8, 8));
+            window.CloseIntroWindow();
+        });
+        main.Navigate(3, 3);
+    }
+    EXPECT_EQ(state.FlashPagePath, "\\flash\\dierzu.swf");
+    main.Navigate(2, 1);
+    EXPECT_EQ(state.FlashPagePath, "\\flash\\Lesson1yfjs.swf");
+}
+
+// Each opening makes a new window with its own page in the web engine; the
+// closing must give the engine's processes and memory back.
+TEST_F(IntroNavigationTest, TwentyOpeningsLeaveNoWebEngineProcessOrMemoryBehind)
+{
+    constexpr int kOpenings = 20;
+    ASSERT_NO_FATAL_FAILURE(storeTopic("日语的发音"));
+    QWidget parent;
+    parent.resize(900, 700);
+    parent.show();
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+
+    const auto renderers = [] { return process_tree::countOfPageProcesses(process_tree::descendantsOf()); };
+    QList<qsizetype> renderersWhileOpen;
+    QList<qsizetype> processesAfter;
+    QList<long> memoryAfterKb;
+    for (int opening = 0; opening < kOpenings; ++opening) {
+        SCOPED_TRACE(opening);
+        OpenWindowWatch watch([&](IntroLessonsWindow& window) {
+            EXPECT_TRUE(screen::showsMovie(*window.swf播放器));
+            renderersWhileOpen << renderers();
+            QTest::mouseClick(window.退出软件按钮, Qt::LeftButton);
+        });
+        OpenIntroLessonsWindow(&parent, state, services);
+        ASSERT_EQ(watch.openings, 1);
+        // The page's renderer ends some time after its window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return renderers() == 0; }, 20000));
+        processesAfter << process_tree::descendantsOf().size();
+        // Freed heap goes back to the system first, so that only what is still held counts.
+        malloc_trim(0);
+        memoryAfterKb << process_tree::treePrivateKb();
+    }
+    for (const qsizetype count : renderersWhileOpen)
+        EXPECT_GE(count, 1); // the movie did run in a renderer of its own
+    // The engine's shared processes (zygote, GPU) stay for the next opening and no more come.
+    EXPECT_LE(processesAfter.last(), processesAfter.first()) << processesAfter.size();
+    // Once the engine has warmed up, a closed window leaves no lasting growth
+    // behind: a window that stayed alive would keep megabytes of its own each
+    // time. Single figures swing by megabytes, so means are compared. Private
+    // memory only: shares of the engine's libraries change with whatever else
+    // runs on the machine.
+    const auto meanKb = [&](qsizetype from) {
+        long sum = 0;
+        for (qsizetype i = from; i < from + 5; ++i)
+            sum += memoryAfterKb[i];
+        return sum / 5;
+    };
+    QStringList figures;
+    for (const long kb : memoryAfterKb)
+        figures << QString::number(kb);
+    EXPECT_LT(meanKb(kOpenings - 5) - meanKb(2), 40 * 1024)
+        << "memory after each closing (kB): " << figures.join(' ').toStdString();
+}
+
+} // namespace
