@@ -1,4 +1,5 @@
 #include "compact_fixture.h"
+#include "course_dialog_driver.h"
 #include "on_hide.h"
 
 #include "platform/ui/list_view.h"
@@ -58,28 +59,19 @@ TEST_F(CourseChoiceTest, DialogOpensOnTheStoredLessonAndOkStartsTheChosenOneBefo
 
         QStringList playsWhileOpen;
         bool hasRun = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-            EXPECT_EQ(dialog->parentWidget(), window.get());
-            EXPECT_EQ(dialog->windowTitle(), "课程选择");
-            EXPECT_EQ(dialog->windowHandle()->title(), "课程选择");
-            auto* list = dialog->findChild<platform::ListView*>("课程列表框");
-            ASSERT_NE(list, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
-            EXPECT_EQ(list->rowCount(), 3);
-            EXPECT_EQ(list->currentRow(), -1);
-            EXPECT_EQ(dialog->findChild<QLabel*>("课程标签")->text(), "Lesson1  家庭问候");
+        whenCourseDialogIsReady(hasRun, [&](QWidget& dialog, platform::ListView& list) {
+            EXPECT_EQ(dialog.parentWidget(), window.get());
+            EXPECT_EQ(dialog.windowTitle(), "课程选择");
+            EXPECT_EQ(dialog.windowHandle()->title(), "课程选择");
+            EXPECT_EQ(list.rowCount(), 3);
+            EXPECT_EQ(list.currentRow(), -1);
+            EXPECT_EQ(dialog.findChild<QLabel*>("课程标签")->text(), "Lesson1  家庭问候");
             // Reading goes on behind the dialog.
             EXPECT_TRUE(isPolling());
-            if (c.row >= 0) {
-                const QRect rowRect = list->visualItemRect(list->topLevelItem(c.row));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
-            }
-            dialog->installEventFilter(new OnHide(dialog, [&] { playsWhileOpen = soundsPlayed(); }));
-            hasRun = true;
-            QTest::mouseClick(dialog->findChild<QWidget*>(c.button), Qt::LeftButton);
+            if (c.row >= 0)
+                clickListRow(list, c.row);
+            dialog.installEventFilter(new OnHide(&dialog, [&] { playsWhileOpen = soundsPlayed(); }));
+            QTest::mouseClick(dialog.findChild<QWidget*>(c.button), Qt::LeftButton);
         });
         window->选择课程->trigger();
 
@@ -114,16 +106,9 @@ TEST_F(CourseChoiceTest, AChoiceTheSettingsFileRefusesIsToldOnceAndStillReadAlou
     forgetPlays();
 
     bool hasRun = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        auto* list = dialog->findChild<platform::ListView*>("课程列表框");
-        ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->topLevelItem(1)).center());
-        hasRun = true;
-        QTest::mouseClick(dialog->findChild<QWidget*>("确定按钮"), Qt::LeftButton);
+    whenCourseDialogIsReady(hasRun, [](QWidget& dialog, platform::ListView& list) {
+        clickListRow(list, 1);
+        clickOk(dialog);
     });
     window->选择课程->trigger();
     platform::SettingsFile::refuseWritesIn({});

@@ -1,6 +1,7 @@
 // The learner is told once when the course cannot be read or a choice cannot
 // be saved, and the program goes on as before; and no display box keeps a
 // text of another lesson or mode.
+#include "course_dialog_driver.h"
 #include "main_fixture.h"
 #include "main/navigation_table.h"
 
@@ -51,16 +52,9 @@ protected:
     void chooseLessonInCourseDialog(int row)
     {
         bool hasRun = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-            auto* list = dialog->findChild<platform::ListView*>("课程列表框");
-            ASSERT_NE(list, nullptr);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(list->topLevelItem(row)).center());
-            QTest::mouseClick(dialog->findChild<QWidget*>("确定按钮"), Qt::LeftButton);
-            hasRun = true;
+        whenCourseDialogIsReady(hasRun, [row](QWidget& dialog, platform::ListView& list) {
+            clickListRow(list, row);
+            clickOk(dialog);
         });
         QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
         ASSERT_TRUE(hasRun);

@@ -1,5 +1,6 @@
 // The course dialog as the learner opens it from the main window: the list
 // takes the focus at opening, and that alone must not choose a lesson.
+#include "course_dialog_driver.h"
 #include "main_fixture.h"
 
 #include "platform/ui/list_view.h"
@@ -51,23 +52,16 @@ TEST_F(CourseDialogOpeningTest, OpeningShowsTheCurrentLessonAndOnlyTheLearnersKe
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
         bool hasRun = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-            auto* list = dialog->findChild<platform::ListView*>("课程列表框");
-            ASSERT_NE(list, nullptr);
-            EXPECT_TRUE(dialog->windowTitle().isEmpty());
-            EXPECT_EQ(dialog->windowHandle()->title(), " "); // never the program's name
-            ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
-            EXPECT_EQ(list->rowCount(), 2);
-            EXPECT_EQ(list->currentRow(), -1);
-            EXPECT_EQ(dialog->findChild<QLabel*>("课程标签")->text(), "Lesson3  在饭店");
-            EXPECT_EQ(dialog->findChild<QLabel*>("kb标签")->text(), "Lesson3");
+        whenCourseDialogIsReady(hasRun, [&c](QWidget& dialog, platform::ListView& list) {
+            EXPECT_TRUE(dialog.windowTitle().isEmpty());
+            EXPECT_EQ(dialog.windowHandle()->title(), " "); // never the program's name
+            EXPECT_EQ(list.rowCount(), 2);
+            EXPECT_EQ(list.currentRow(), -1);
+            EXPECT_EQ(dialog.findChild<QLabel*>("课程标签")->text(), "Lesson3  在饭店");
+            EXPECT_EQ(dialog.findChild<QLabel*>("kb标签")->text(), "Lesson3");
             for (Qt::Key key : c.keys)
-                QTest::keyClick(list, key);
-            hasRun = true;
-            QTest::mouseClick(dialog->findChild<QWidget*>("确定按钮"), Qt::LeftButton);
+                QTest::keyClick(&list, key);
+            clickOk(dialog);
         });
         QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
 
