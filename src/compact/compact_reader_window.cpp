@@ -2,6 +2,7 @@
 
 #include "lesson/choice_saving.h"
 #include "lesson/course_selection_window.h"
+#include "lesson/form_look.h"
 #include "lesson/repeat_count.h"
 #include "platform/media_player.h"
 #include "platform/settings_file.h"
@@ -33,9 +34,7 @@ QLabel* makeTextLabel(QWidget* parent, const char* name, const QRect& place, con
     label->setGeometry(place);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font;
-    // The form's 宋体, or the CJK face the programs use where it is missing.
-    font.setFamilies({"宋体", "SimSun", "Noto Serif CJK SC", "Noto Sans CJK SC"});
+    QFont font = form_look::songFont(QFont());
     font.setPixelSize(16);
     label->setFont(font);
     QPalette colours = label->palette();

@@ -2,11 +2,12 @@
 
 #include "intro/intro_topics.h"
 #include "lesson/drawn_look.h"
-#include "platform/ui/window_caption.h"
+#include "lesson/form_look.h"
 #include "platform/settings_file.h"
 #include "platform/ui/browser.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/picture_box.h"
+#include "platform/ui/window_caption.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -28,8 +29,7 @@ const QString kHint = QStringLiteral("提示：本窗口的flash页面由软件�
 
 QFont courseFont(int pixelSize)
 {
-    QFont font;
-    font.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
+    QFont font = form_look::songFont(QFont());
     font.setPixelSize(pixelSize);
     return font;
 }

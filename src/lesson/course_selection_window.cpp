@@ -2,6 +2,7 @@
 
 #include "lesson/choice_saving.h"
 #include "lesson/drawn_look.h"
+#include "lesson/form_look.h"
 #include "platform/settings_file.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
@@ -53,9 +54,7 @@ void CourseSelectionWindow::createControls()
     课程列表框 = new platform::ListView(课程选择图片框);
     课程列表框->setObjectName("课程列表框");
     课程列表框->setGeometry(16, 96, 312, 328);
-    QFont listFont = 课程列表框->font();
-    listFont.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
-    课程列表框->setFont(listFont);
+    课程列表框->setFont(form_look::songFont(课程列表框->font()));
     // The index column is 1 px wide so that the learner sees only the titles.
     课程列表框->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     课程列表框->addColumn("列表", 312);

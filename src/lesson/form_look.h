@@ -23,4 +23,12 @@ inline void setPixelFontSize(QWidget& widget, int pixelSize)
     widget.setFont(font);
 }
 
+// The forms' "宋体": that face where the learner's system has it, otherwise the
+// CJK serif the programs are shipped with.
+inline QFont songFont(QFont font)
+{
+    font.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
+    return font;
+}
+
 } // namespace form_look

@@ -76,9 +76,7 @@ void ScoreWindow::createControls()
 void ScoreWindow::createList()
 {
     题目列表框 = place(new platform::ListView(得分统计图片框), "题目列表框", 16, 96, 608, 336);
-    QFont listFont = 题目列表框->font();
-    listFont.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
-    题目列表框->setFont(listFont);
+    题目列表框->setFont(form_look::songFont(题目列表框->font()));
     // The four columns fill the list exactly; no scroll bar for the frame's pixel.
     题目列表框->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     题目列表框->addColumn("题目", 242);
