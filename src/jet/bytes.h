@@ -36,6 +36,13 @@ inline std::uint16_t le16(Bytes b, std::size_t offset)
     return static_cast<std::uint16_t>(b[offset] | (b[offset + 1] << 8));
 }
 
+// The same at `p`, for a loop that has checked with one test that all its
+// reads lie inside the buffer (a table walk reads a few per row).
+inline std::uint16_t le16At(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
 inline std::uint32_t le32(Bytes b, std::size_t offset)
 {
     if (!fits(b, offset, 4))

@@ -63,9 +63,9 @@ bool jet4TextEquals(Bytes b, std::u16string_view units)
     return k == units.size();
 }
 
-ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, std::size_t fixedOrdinal,
+ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, const FieldSpot& spot,
                                    const std::string& value, bool isJet3, CodePage& codePage)
-    : m_column(column), m_index(index), m_fixedOrdinal(fixedOrdinal), m_value(value), m_isJet3(isJet3)
+    : m_column(column), m_index(index), m_spot(spot), m_value(value), m_isJet3(isJet3)
 {
     m_isText = column.type == static_cast<std::uint8_t>(ColumnType::Text);
     if (!m_isText)
@@ -82,13 +82,41 @@ ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, s
             m_units = std::move(units).value();
         else
             m_isText = false;
+        for (char16_t unit : m_units.value_or(std::u16string())) {
+            if (unit == 0 || unit > 0xFF)
+                break;
+            m_compressedLead.push_back(static_cast<std::uint8_t>(unit));
+        }
+        if (m_units &&
+            std::ranges::none_of(*m_units, [](char16_t u) { return isSurrogate(u) || u == 0xFFFD; })) {
+            std::vector<std::uint8_t> plain;
+            plain.reserve(2 * m_units->size());
+            for (char16_t u : *m_units) {
+                plain.push_back(static_cast<std::uint8_t>(u & 0xFF));
+                plain.push_back(static_cast<std::uint8_t>(u >> 8));
+            }
+            m_plain = std::move(plain);
+        }
     }
 }
 
-Status ConditionMatcher::matches(CellFormatter& formatter, Bytes row, const DecodedRow& decoded, bool& result)
+bool ConditionMatcher::storedEquals(Bytes stored) const
 {
-    const FieldRef& field = decoded.fields[m_index];
-    if (const std::optional<bool> text = matchesText(row, decoded)) {
+    if (m_isJet3)
+        return std::ranges::equal(stored, *m_bytes);
+    if (isCompressedText(stored) && stored.size() >= 2 + m_compressedLead.size()) {
+        const auto lead = stored.subspan(2, m_compressedLead.size());
+        const auto mismatch = std::ranges::mismatch(m_compressedLead, lead).in2;
+        // A zero byte switches the stored value to two-byte units: the walk decides.
+        if (mismatch != lead.end() && *mismatch != 0)
+            return false;
+    }
+    return jet4TextEquals(stored, *m_units);
+}
+
+Status ConditionMatcher::matches(CellFormatter& formatter, Bytes row, const FieldRef& field, bool& result)
+{
+    if (const std::optional<bool> text = matchesText(row, field)) {
         result = *text;
         return Status::ok();
     }
@@ -97,6 +125,54 @@ Status ConditionMatcher::matches(CellFormatter& formatter, Bytes row, const Deco
         return s;
     result = !isNull && m_scratch == m_value;
     return Status::ok();
+}
+
+void PageFilter::passOver(const DataPage& page, std::bitset<256>& rows)
+{
+    if (m_shape.isJet3)
+        passOverAs<true>(page, rows);
+    else
+        passOverAs<false>(page, rows);
+}
+
+template <bool IsJet3> void PageFilter::passOverAs(const DataPage& page, std::bitset<256>& rows)
+{
+    const bool hasVarCols = m_shape.hasVarCols;
+    const std::size_t count = std::min<std::size_t>(page.rowCount(), 256);
+    // The page has just been read and is not yet in the nearest caches:
+    // asking for a few rows ahead keeps their header and null mask (both
+    // ends of the row) arriving while the current row is compared.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t r = 0; r < count; ++r) {
+        RowSlot ahead;
+        if (r + kAhead < count && page.readSlot(static_cast<std::uint8_t>(r + kAhead), ahead) &&
+            !ahead.isDeleted()) {
+            __builtin_prefetch(page.bytes().data() + ahead.start);
+            __builtin_prefetch(page.bytes().data() + ahead.end - 8);
+        }
+        RowSlot slot;
+        if (!page.readSlot(static_cast<std::uint8_t>(r), slot) || slot.flags != 0)
+            continue;
+        const Bytes row = page.rowBytes(slot);
+        RowFrame frame;
+        if (frameRowAs<IsJet3>(row, hasVarCols, frame, m_jet3Offsets) != RowFault::None)
+            continue;
+        // Conditions in the order the full test takes them: the row is
+        // passed over at the first that certainly fails, and left to the full
+        // test at the first it cannot decide without a Status.
+        for (const ConditionMatcher& c : m_conditions) {
+            FieldRef field;
+            if (fieldAtAs<IsJet3>(row, frame, c.spot(), m_jet3Offsets, field) != RowFault::None)
+                break;
+            const std::optional<bool> matches = c.matchesText(row, field);
+            if (!matches)
+                break;
+            if (!*matches) {
+                rows.set(r);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace jet

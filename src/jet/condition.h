@@ -6,14 +6,37 @@
 // bytes, which is the same as comparing the characters. NULL equals nothing.
 
 #include "jet/cell_format.h"
+#include "jet/data_page.h"
 #include "jet/row_codec.h"
 #include "jet/tdef.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstring>
 #include <optional>
 #include <string>
 
 namespace jet {
+
+// memcmp(a, b, n) == 0 for the short values of a condition, without a call:
+// a walk compares one field of every row.
+inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
 
 // Whether a stored Jet4 text value (plain or compressed) spells `units`.
 bool jet4TextEquals(Bytes stored, std::u16string_view units);
@@ -21,38 +44,82 @@ bool jet4TextEquals(Bytes stored, std::u16string_view units);
 class ConditionMatcher
 {
 public:
-    // `column` is columns[index] of the table, `fixedOrdinal` its
-    // fixedOrdinal(); `codePage` encodes Jet3 text.
-    ConditionMatcher(const ColumnDef& column, std::size_t index, std::size_t fixedOrdinal,
+    // `column` is columns[index] of the table, `spot` where its field lies;
+    // `codePage` encodes Jet3 text.
+    ConditionMatcher(const ColumnDef& column, std::size_t index, const FieldSpot& spot,
                      const std::string& value, bool isJet3, CodePage& codePage);
 
-    // Compares field index() of `row`, which `decoded` must have located.
-    Status matches(CellFormatter& formatter, Bytes row, const DecodedRow& decoded, bool& result);
+    // Compares `field`, field index() of `row`.
+    Status matches(CellFormatter& formatter, Bytes row, const FieldRef& field, bool& result);
     // The same for a text column, where no Status can arise; nullopt for
     // other columns, which need matches().
-    std::optional<bool> matchesText(Bytes row, const DecodedRow& decoded) const
+    std::optional<bool> matchesText(Bytes row, const FieldRef& field) const;
+    // Whether Jet4 text is stored compressed (begins with FF FE).
+    static bool isCompressedText(Bytes stored)
     {
-        if (!m_isText)
-            return std::nullopt;
-        const FieldRef& field = decoded.fields[m_index];
-        if (field.isNull)
-            return false;
-        const Bytes stored = slice(row, field.offset, field.length);
-        return m_isJet3 ? std::ranges::equal(stored, *m_bytes) : jet4TextEquals(stored, *m_units);
+        return stored.size() >= 2 && stored[0] == 0xFF && stored[1] == 0xFE;
     }
     std::size_t index() const { return m_index; }
-    std::size_t fixedOrdinal() const { return m_fixedOrdinal; }
+    const FieldSpot& spot() const { return m_spot; }
 
 private:
+    // matchesText for a value the plain comparison cannot decide.
+    bool storedEquals(Bytes stored) const;
+
     const ColumnDef& m_column;
     std::size_t m_index = 0;
-    std::size_t m_fixedOrdinal = 0;
+    FieldSpot m_spot;
     const std::string& m_value;
     bool m_isText = false;
     bool m_isJet3 = false;
-    std::optional<std::u16string> m_units;            // Jet4 text
+    std::optional<std::u16string> m_units; // Jet4 text
+    // Shortcuts for the two stored forms of Jet4 text, where most values
+    // differ from the wanted one within their first bytes: the wanted
+    // value's leading units 1..255, as a compressed value holds them; and
+    // the whole value as a plain value holds it, when that form is exact
+    // (no surrogate or U+FFFD, which a broken value decodes to).
+    std::vector<std::uint8_t> m_compressedLead;
+    std::optional<std::vector<std::uint8_t>> m_plain;
     std::optional<std::vector<std::uint8_t>> m_bytes; // Jet3 text
     std::string m_scratch;
 };
+
+// The rows of a page that certainly match no selection: plain live rows
+// whose header and condition fields read without fault and whose text
+// differs from a condition's. Everything else (deleted, moved, damaged, not
+// text, matching) is left to the full test, which alone reports faults.
+class PageFilter
+{
+public:
+    PageFilter(RowShape shape, const std::vector<ConditionMatcher>& conditions)
+        : m_shape(shape), m_conditions(conditions)
+    {
+    }
+
+    void passOver(const DataPage& page, std::bitset<256>& rows);
+
+private:
+    template <bool IsJet3> void passOverAs(const DataPage& page, std::bitset<256>& rows);
+
+    RowShape m_shape;
+    const std::vector<ConditionMatcher>& m_conditions;
+    std::vector<std::uint16_t> m_jet3Offsets;
+};
+
+// Inline: a table walk calls it for every row.
+inline std::optional<bool> ConditionMatcher::matchesText(Bytes row, const FieldRef& field) const
+{
+    if (!m_isText)
+        return std::nullopt;
+    if (field.isNull)
+        return false;
+    const Bytes stored = slice(row, field.offset, field.length);
+    if (m_plain && !isCompressedText(stored)) {
+        // An odd last byte is no unit: decoding drops it.
+        return stored.size() / 2 * 2 == m_plain->size() &&
+               sameBytes(stored.data(), m_plain->data(), m_plain->size());
+    }
+    return storedEquals(stored);
+}
 
 } // namespace jet

@@ -18,6 +18,7 @@
 #include "jet/tdef.h"
 #include "jet/usage_map.h"
 
+#include <bitset>
 #include <memory>
 #include <optional>
 
@@ -61,16 +62,24 @@ private:
     std::shared_ptr<const DataPage> m_holder; // of the last followed image
 };
 
+// Rows of one page a scan need not visit, as a set of row numbers.
+using RowSet = std::bitset<256>;
+
 // Calls visit(RowId, Bytes row) -> Status for each live row in table order;
 // the bytes are valid during the call. A Status other than Ok stops the walk
 // and is returned. `known` as for TableWalk. Corrupt when the map lists pages past the end of the file,
 // a row lies outside its page, or an overflow pointer leads nowhere.
-template <typename Visit>
-Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit, const UsageMap* known = nullptr)
+// `passOver(page, rows)`, when given, marks in `rows` (cleared) the rows of
+// each page that visit would pass over without a Status: a quick first look
+// at the whole page, which must leave every row it is unsure of to visit.
+template <typename Visit, typename PassOver>
+Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit, const UsageMap* known,
+                 PassOver&& passOver)
 {
     TableWalk walk(pages, def, known);
     if (Status s = walk.start(); !s.isOk())
         return s;
+    RowSet passed;
     for (;;) {
         auto page = walk.next();
         if (!page.isOk())
@@ -78,7 +87,11 @@ Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit, const Usa
         if (*page == nullptr)
             return Status::ok();
         const DataPage& dp = **page;
+        passed.reset();
+        passOver(dp, passed);
         for (std::size_t r = 0; r < dp.rowCount() && r < 256; ++r) {
+            if (passed.test(r))
+                continue;
             const auto row = static_cast<std::uint8_t>(r);
             RowSlot slot;
             if (!dp.readSlot(row, slot))
@@ -96,6 +109,12 @@ Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit, const Usa
                 return s;
         }
     }
+}
+
+template <typename Visit>
+Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit, const UsageMap* known = nullptr)
+{
+    return scanTable(pages, def, std::forward<Visit>(visit), known, [](const DataPage&, RowSet&) {});
 }
 
 // Where the current image of row `id` lives after following overflow

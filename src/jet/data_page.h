@@ -83,13 +83,15 @@ inline bool DataPage::readSlot(std::uint8_t row, RowSlot& s) const
 {
     if (row >= m_rowCount)
         return false;
-    const std::uint16_t entry = le16(m_bytes, m_rowCountOffset + 2 + 2 * std::size_t(row));
+    // checked() has seen the whole offset table inside the page.
+    const std::uint8_t* entries = m_bytes.data() + m_rowCountOffset + 2;
+    const std::uint16_t entry = le16At(entries + 2 * std::size_t(row));
     s.start = entry & kRowOffsetMask;
     s.flags = entry & kRowDeleted;
     if (row == 0) {
         s.end = static_cast<std::uint16_t>(m_bytes.size());
     } else {
-        s.end = le16(m_bytes, m_rowCountOffset + 2 * std::size_t(row)) & kRowOffsetMask;
+        s.end = le16At(entries + 2 * (std::size_t(row) - 1)) & kRowOffsetMask;
     }
     if (s.isDeleted())
         return true;

@@ -119,13 +119,15 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
             return Status::invalidArgument(m_file->name() + ": table " + def->name + " has no column " +
                                            c.column);
         const auto index = static_cast<std::size_t>(column - def->columns.data());
-        conditions.emplace_back(*column, index, fixedOrdinal(*def, index), c.value, format.version == 3,
-                                codePage);
+        conditions.emplace_back(*column, index, FieldSpot::of(*column, format, fixedOrdinal(*def, index)),
+                                c.value, format.version == 3, codePage);
     }
 
     std::vector<Row> rows;
     CellFormatter formatter(pages, codePage, def->name);
     DecodedRow decoded;
+    const RowShape shape = RowShape::of(*def, format);
+    PageFilter filter(shape, conditions);
     const auto damaged = [&](RowId id, const Status& d) {
         return Status::corrupt(jet::where(*m_file, id.page, def->name) + "row " + std::to_string(id.row) +
                                ": " + d.message());
@@ -136,16 +138,18 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
     Status s = scanTable(
         pages, *def,
         [&](RowId id, Bytes bytes) {
-            if (RowFault f = beginRow(bytes, *def, format, decoded); f != RowFault::None)
+            RowFrame frame;
+            if (RowFault f = frameRow(bytes, shape, frame, decoded.varOffsets); f != RowFault::None)
                 return damaged(id, faultStatus(f, nullptr));
             for (ConditionMatcher& c : conditions) {
-                if (RowFault f = locateField(bytes, *def, format, c.index(), c.fixedOrdinal(), decoded);
+                FieldRef field;
+                if (RowFault f = fieldAt(bytes, frame, shape, c.spot(), decoded.varOffsets, field);
                     f != RowFault::None)
                     return damaged(id, faultStatus(f, &def->columns[c.index()]));
-                std::optional<bool> matches = c.matchesText(bytes, decoded);
+                std::optional<bool> matches = c.matchesText(bytes, field);
                 if (!matches) {
                     bool other = false;
-                    if (Status f = c.matches(formatter, bytes, decoded, other); !f.isOk())
+                    if (Status f = c.matches(formatter, bytes, field, other); !f.isOk())
                         return f;
                     matches = other;
                 }
@@ -165,7 +169,7 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
             rows.push_back(std::move(row));
             return Status::ok();
         },
-        ownedPages);
+        ownedPages, [&](const DataPage& page, RowSet& passed) { filter.passOver(page, passed); });
     if (!s.isOk())
         return s;
     return rows;

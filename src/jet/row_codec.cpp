@@ -59,15 +59,38 @@ std::size_t fixedOrdinal(const TableDef& def, std::size_t index)
     return ordinal;
 }
 
+RowShape RowShape::of(const TableDef& def, const FormatConstants& format)
+{
+    return {format.version == 3, def.numVarCols > 0};
+}
+
+FieldSpot FieldSpot::of(const ColumnDef& c, const FormatConstants& format, std::size_t fixedOrdinal)
+{
+    FieldSpot spot;
+    spot.kind = c.isBoolean() ? Kind::Boolean : c.isFixed() ? Kind::Fixed : Kind::Variable;
+    spot.maskByte = static_cast<std::uint16_t>(c.number / 8);
+    spot.maskBit = static_cast<std::uint8_t>(1u << (c.number % 8));
+    spot.varIndex = c.varIndex;
+    spot.fixedStart = static_cast<std::uint32_t>(format.columnCountSize + c.fixedOffset);
+    spot.fixedEnd = spot.fixedStart + c.length;
+    spot.fixedOrdinal = static_cast<std::uint32_t>(fixedOrdinal);
+    return spot;
+}
+
 Status decodeRow(Bytes row, const TableDef& def, const FormatConstants& format, DecodedRow& out)
 {
-    if (RowFault f = beginRow(row, def, format, out); f != RowFault::None)
+    const RowShape shape = RowShape::of(def, format);
+    if (RowFault f = frameRow(row, shape, out.frame, out.varOffsets); f != RowFault::None)
         return faultStatus(f, nullptr);
+    out.fields.resize(def.columns.size());
     std::size_t fixedOrdinal = 0;
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
-        if (RowFault f = locateField(row, def, format, i, fixedOrdinal, out); f != RowFault::None)
-            return faultStatus(f, &def.columns[i]);
-        fixedOrdinal += def.columns[i].isFixed() ? 1 : 0;
+        const ColumnDef& c = def.columns[i];
+        if (RowFault f = fieldAt(row, out.frame, shape, FieldSpot::of(c, format, fixedOrdinal),
+                                 out.varOffsets, out.fields[i]);
+            f != RowFault::None)
+            return faultStatus(f, &c);
+        fixedOrdinal += c.isFixed() ? 1 : 0;
     }
     return Status::ok();
 }

@@ -34,19 +34,25 @@ struct FieldRef
     std::uint16_t length = 0;
 };
 
-struct DecodedRow
+// Where a row's parts lie, read once per row by frameRow.
+struct RowFrame
 {
     std::uint16_t columnCount = 0; // C as stored
     std::uint16_t varCount = 0;    // n as stored
-    std::vector<FieldRef> fields;  // parallel to TableDef::columns
-
-    // Read by beginRow, reused from row to row (nothing allocated per row
-    // once they have grown to the table's size).
-    std::vector<std::uint16_t> varOffsets; // Jet3: slots 0..n-1, then the EOD (Jet4 reads them in place)
     std::size_t maskStart = 0;
     std::size_t maskSize = 0;
     std::size_t dataEnd = 0;  // first byte past the fixed and variable data
     std::size_t rowFixed = 0; // fixed columns the row holds
+};
+
+struct DecodedRow
+{
+    RowFrame frame;
+    std::vector<FieldRef> fields; // parallel to TableDef::columns
+    // Jet3: slots 0..n-1, then the EOD, restored by frameRow (Jet4 reads
+    // them in place). Reused from row to row: nothing is allocated per row
+    // once it has grown to the table's size.
+    std::vector<std::uint16_t> varOffsets;
 };
 
 // Corrupt (with a short reason, no location) when any field or table lies
@@ -67,13 +73,43 @@ enum class RowFault : std::uint8_t {
 // The Corrupt Status decodeRow gives for `fault` (Ok for None).
 Status faultStatus(RowFault fault, const ColumnDef* column);
 
-// decodeRow in two steps, for a reader that needs some fields only: beginRow
-// reads the column count, null mask and variable offsets; locateField then
-// fills out.fields[index] (the other fields are left as they were), given
-// fixedOrdinal(def, index). Inline: a table walk calls them for every row.
-RowFault beginRow(Bytes row, const TableDef& def, const FormatConstants& format, DecodedRow& out);
-RowFault locateField(Bytes row, const TableDef& def, const FormatConstants& format, std::size_t index,
-                     std::size_t fixedOrdinal, DecodedRow& out);
+// decodeRow in two steps, for a reader that needs some fields only:
+// frameRow reads the column count, null mask and variable offsets (Jet3
+// offsets into `jet3Offsets`); fieldAt then locates one field. What they
+// need of the table and format is taken out once (RowShape, FieldSpot), so
+// that a walk keeps it in registers: it calls them for every row.
+struct RowShape
+{
+    bool isJet3 = false; // one-byte column count, var count and offsets; two in Jet4
+    bool hasVarCols = false;
+
+    static RowShape of(const TableDef& def, const FormatConstants& format);
+};
+
+struct FieldSpot
+{
+    enum class Kind : std::uint8_t { Boolean, Fixed, Variable };
+    Kind kind = Kind::Variable;
+    std::uint8_t maskBit = 0;   // of the column's null-mask byte
+    std::uint16_t maskByte = 0; // inside the null mask
+    std::uint16_t varIndex = 0;
+    std::uint32_t fixedStart = 0; // inside the row
+    std::uint32_t fixedEnd = 0;
+    std::uint32_t fixedOrdinal = 0; // fixed columns before it, booleans included
+
+    // `fixedOrdinal` as fixedOrdinal() gives it for the column.
+    static FieldSpot of(const ColumnDef& column, const FormatConstants& format, std::size_t fixedOrdinal);
+};
+
+RowFault frameRow(Bytes row, RowShape shape, RowFrame& frame, std::vector<std::uint16_t>& jet3Offsets);
+RowFault fieldAt(Bytes row, const RowFrame& frame, RowShape shape, const FieldSpot& spot,
+                 const std::vector<std::uint16_t>& jet3Offsets, FieldRef& field);
+// The same for one format, for a loop that has chosen it once.
+template <bool IsJet3>
+RowFault frameRowAs(Bytes row, bool hasVarCols, RowFrame& frame, std::vector<std::uint16_t>& jet3Offsets);
+template <bool IsJet3>
+RowFault fieldAtAs(Bytes row, const RowFrame& frame, const FieldSpot& spot,
+                   const std::vector<std::uint16_t>& jet3Offsets, FieldRef& field);
 // How many fixed columns (booleans included) come before columns[index].
 std::size_t fixedOrdinal(const TableDef& def, std::size_t index);
 
@@ -97,84 +133,103 @@ bool readJet3Offsets(Bytes row, std::size_t maskSize, std::size_t n, std::vector
 
 } // namespace detail
 
-inline RowFault beginRow(Bytes row, const TableDef& def, const FormatConstants& format, DecodedRow& out)
+template <bool IsJet3>
+inline RowFault frameRowAs(Bytes row, bool hasVarCols, RowFrame& frame,
+                           std::vector<std::uint16_t>& jet3Offsets)
 {
-    const std::size_t countSize = format.columnCountSize;
-    if (row.size() < countSize)
+    constexpr std::size_t countSize = IsJet3 ? 1 : 2;
+    const std::size_t size = row.size();
+    if (size < countSize)
         return RowFault::NoColumnCount;
-    const std::size_t columnCount = countSize == 1 ? u8(row, 0) : le16(row, 0);
+    // Each read below comes after the test that puts it inside the row.
+    const std::size_t columnCount = IsJet3 ? row[0] : le16At(row.data());
     const std::size_t maskSize = (columnCount + 7) / 8;
-    if (row.size() < countSize + maskSize)
+    if (size < countSize + maskSize)
         return RowFault::MaskDoesNotFit;
-    const std::size_t maskStart = row.size() - maskSize;
+    const std::size_t maskStart = size - maskSize;
 
     std::size_t n = 0;
     std::size_t dataEnd = maskStart;
-    if (def.numVarCols > 0) {
-        if (row.size() < countSize + maskSize + countSize)
+    if (hasVarCols) {
+        if (size < countSize + maskSize + countSize)
             return RowFault::NoVariableCount;
-        n = countSize == 1 ? u8(row, maskStart - 1) : le16(row, maskStart - 2);
-        const bool fits = format.version == 3
-                              ? detail::readJet3Offsets(row, maskSize, n, out.varOffsets, dataEnd)
-                              : detail::checkJet4Offsets(row, maskSize, n, dataEnd);
+        n = IsJet3 ? row[maskStart - 1] : le16At(row.data() + maskStart - 2);
+        bool fits = false;
+        if constexpr (IsJet3)
+            fits = detail::readJet3Offsets(row, maskSize, n, jet3Offsets, dataEnd);
+        else
+            fits = detail::checkJet4Offsets(row, maskSize, n, dataEnd);
         if (!fits)
             return RowFault::OffsetTableDoesNotFit;
     }
-    out.columnCount = static_cast<std::uint16_t>(columnCount);
-    out.varCount = static_cast<std::uint16_t>(n);
-    out.maskStart = maskStart;
-    out.maskSize = maskSize;
-    out.dataEnd = dataEnd;
-    out.rowFixed = columnCount >= n ? columnCount - n : 0;
-    out.fields.resize(def.columns.size());
+    frame.columnCount = static_cast<std::uint16_t>(columnCount);
+    frame.varCount = static_cast<std::uint16_t>(n);
+    frame.maskStart = maskStart;
+    frame.maskSize = maskSize;
+    frame.dataEnd = dataEnd;
+    frame.rowFixed = columnCount >= n ? columnCount - n : 0;
     return RowFault::None;
 }
 
-// Field `index`, whose column is the `fixedOrdinal`-th fixed column (fixed
-// columns before it in the definition, booleans included).
-inline RowFault locateField(Bytes row, const TableDef& def, const FormatConstants& format, std::size_t index,
-                            std::size_t fixedOrdinal, DecodedRow& out)
+template <bool IsJet3>
+inline RowFault fieldAtAs(Bytes row, const RowFrame& frame, const FieldSpot& spot,
+                          const std::vector<std::uint16_t>& jet3Offsets, FieldRef& field)
 {
-    const ColumnDef& c = def.columns[index];
-    FieldRef& f = out.fields[index];
-    f = FieldRef{};
-    const std::size_t bit = c.number;
-    const bool present = bit / 8 < out.maskSize && (row[out.maskStart + bit / 8] & (1u << (bit % 8))) != 0;
-    if (c.isBoolean()) {
-        f.isNull = false;
-        f.isTrue = present;
-        return RowFault::None;
-    }
-    const std::size_t countSize = format.columnCountSize;
+    constexpr std::size_t countSize = IsJet3 ? 1 : 2;
+    field = FieldRef{};
+    const bool present =
+        spot.maskByte < frame.maskSize && (row[frame.maskStart + spot.maskByte] & spot.maskBit) != 0;
     std::size_t start = 0;
     std::size_t end = 0;
-    if (c.isFixed()) {
-        if (fixedOrdinal >= out.rowFixed)
+    switch (spot.kind) {
+    case FieldSpot::Kind::Boolean:
+        field.isNull = false;
+        field.isTrue = present;
+        return RowFault::None;
+    case FieldSpot::Kind::Fixed:
+        if (spot.fixedOrdinal >= frame.rowFixed)
             return RowFault::None; // the row predates the column
-        start = countSize + c.fixedOffset;
-        end = start + c.length;
-    } else {
-        if (c.varIndex >= out.varCount || !present)
+        start = spot.fixedStart;
+        end = spot.fixedEnd;
+        break;
+    case FieldSpot::Kind::Variable:
+        if (spot.varIndex >= frame.varCount || !present)
             return RowFault::None;
-        if (format.version == 3) {
-            start = out.varOffsets[c.varIndex];
-            end = out.varOffsets[c.varIndex + 1u];
+        if constexpr (IsJet3) {
+            start = jet3Offsets[spot.varIndex];
+            end = jet3Offsets[spot.varIndex + 1u];
         } else {
-            // Slot i's offset lies 4 + 2i bytes before the null mask; the EOD after slot n-1.
-            start = le16(row, out.maskStart - 4 - 2 * std::size_t(c.varIndex));
-            end = le16(row, out.maskStart - 6 - 2 * std::size_t(c.varIndex));
+            // Slot i's offset lies 4 + 2i bytes before the null mask; the EOD
+            // after slot n-1. frameRow has seen all n + 1 inside the row.
+            const std::uint8_t* slot = row.data() + frame.maskStart - 4 - 2 * std::size_t(spot.varIndex);
+            start = le16At(slot);
+            end = le16At(slot - 2);
         }
         if (start < countSize || start > end)
             return RowFault::MisplacedOffsets;
+        break;
     }
     if (!present)
         return RowFault::None;
-    if (end > out.dataEnd)
+    if (end > frame.dataEnd)
         return RowFault::OutsideRow;
-    f.isNull = false;
-    f.offset = static_cast<std::uint16_t>(start);
-    f.length = static_cast<std::uint16_t>(end - start);
+    field.isNull = false;
+    field.offset = static_cast<std::uint16_t>(start);
+    field.length = static_cast<std::uint16_t>(end - start);
     return RowFault::None;
+}
+
+inline RowFault frameRow(Bytes row, RowShape shape, RowFrame& frame, std::vector<std::uint16_t>& jet3Offsets)
+{
+    return shape.isJet3 ? frameRowAs<true>(row, shape.hasVarCols, frame, jet3Offsets)
+                        : frameRowAs<false>(row, shape.hasVarCols, frame, jet3Offsets);
+}
+
+inline RowFault fieldAt(Bytes row, const RowFrame& frame, RowShape shape, const FieldSpot& spot,
+                        const std::vector<std::uint16_t>& jet3Offsets, FieldRef& field)
+{
+    return shape.isJet3 ? fieldAtAs<true>(row, frame, spot, jet3Offsets, field)
+                        : fieldAtAs<false>(row, frame, spot, jet3Offsets, field);
 }
 
 } // namespace jet

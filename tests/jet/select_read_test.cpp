@@ -83,6 +83,62 @@ TEST(SelectRead, ConditionsCompareWholeTextsExactly)
     }
 }
 
+// A selection reads of each row its header and the condition's fields, and
+// all of a row that matches: damage there is told; damage elsewhere in a row
+// that does not match is never read.
+TEST(SelectRead, DamageIsToldWhereTheSelectionReadsTheRow)
+{
+    const auto base = jettest::buildImage(selectionTables());
+    const jet::PageNo data = jettest::layoutOf(base, "kecheng").dataPages.at(0);
+    // Row 1 is Lesson2; of its variable slots, 0 is kecheng and 1 is kb.
+    const auto wrongColumnCount = [&](std::vector<std::uint8_t>& image) {
+        jettest::putLe16(rowAt(image, data, 1), 60000);
+    };
+    // The end of the variable data, which is where kb (the last slot) ends;
+    // before it lie slot 1's offset, slot 0's, n (2 bytes) and the mask (1).
+    const auto misplacedKb = [&](std::vector<std::uint8_t>& image) {
+        std::size_t length = 0;
+        std::uint8_t* row = rowAt(image, data, 1, &length);
+        jettest::putLe16(row + length - 1 - 2 - 2 - 2 - 2, 4000);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::vector<jet::Condition> where;
+        std::vector<std::string> kb; // when the selection succeeds
+        std::string mention;         // when it must fail
+    };
+    const Case cases[] = {
+        {"row header, row does not match", wrongColumnCount, {{"kb", "Lesson3"}}, {}, "row 1"},
+        {"condition's field, row does not match", misplacedKb, {{"kb", "Lesson3"}}, {}, "column kb"},
+        {"second condition's field, first holds",
+         misplacedKb,
+         {{"kecheng", "Lesson2  购物"}, {"kb", "Lesson2b"}},
+         {},
+         "column kb"},
+        {"other field, row does not match", misplacedKb, {{"kecheng", "Lesson3  交通"}}, {"Lesson3"}, ""},
+        {"other field, row matches", misplacedKb, {{"kecheng", "Lesson2  购物"}}, {}, "column kb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = base;
+        c.damage(image);
+        auto db = jettest::openImage(image);
+        ASSERT_TRUE(db);
+        auto rows = db->select("kecheng", c.where);
+        if (c.mention.empty()) {
+            ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+            EXPECT_EQ(column(*rows, 1), c.kb);
+            continue;
+        }
+        ASSERT_FALSE(rows.isOk());
+        EXPECT_EQ(rows.status().code(), jet::Status::Code::Corrupt);
+        for (const std::string& m : {c.mention, "page " + std::to_string(data), std::string("kecheng")})
+            EXPECT_NE(rows.status().message().find(m), std::string::npos) << rows.status().message();
+    }
+}
+
 TEST(SelectRead, NumbersCompareByTheirText)
 {
     auto db = jettest::openImage(jettest::buildImage(selectionTables()));

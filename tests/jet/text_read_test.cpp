@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,10 +38,31 @@ TEST(TextRead, Jet4ValuesDecodeInBothForms)
         {"odd last byte dropped", {0x41, 0x00, 0x42}, "A"},
         {"bare marker", {0xFF, 0xFE}, ""},
         {"empty", {}, ""},
+        {"replacement character stored",
+         {0xFD, 0xFF, 0x41, 0x00},
+         "\xEF\xBF\xBD"
+         "A"},
     };
+    // Texts a selection may ask for that differ from the stored ones late,
+    // early, at a run switch, or only once decoded.
+    const std::vector<std::string> alsoAsked = {
+        "abc日本dex", "abx日本def", "abc", "abc日", "x", "xy", "日", "A", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"};
+    jet::ColumnDef textColumn;
+    textColumn.type = static_cast<std::uint8_t>(jet::ColumnType::Text);
+    jet::CodePage codePage(1252);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(jet::decodeJet4Text(c.stored), c.text);
+        // A selection's shortcuts on the stored bytes agree with decoding,
+        // whatever is asked for.
+        std::vector<std::string> asked = alsoAsked;
+        for (const Case& other : cases)
+            asked.push_back(other.text);
+        const jet::FieldRef field{false, false, 0, static_cast<std::uint16_t>(c.stored.size())};
+        for (const std::string& wanted : asked) {
+            const jet::ConditionMatcher matcher(textColumn, 0, jet::FieldSpot{}, wanted, false, codePage);
+            EXPECT_EQ(matcher.matchesText(c.stored, field), std::optional<bool>(c.text == wanted)) << wanted;
+        }
         // The selection's comparison agrees with decoding, and rejects near misses.
         auto units = jet::utf8ToUtf16(c.text);
         ASSERT_TRUE(units.isOk());
@@ -162,7 +184,8 @@ TEST(TextRead, NumbersPrintShortestAndPlain)
         const char* text;
     };
     const SingleCase singles[] = {
-        {0.15f, "0.15"}, {16.8f, "16.8"}, {1e30f, "1e+30"}, {3.4028235e38f, "3.4028235e+38"}, {1.5e-7f, "1.5e-7"},
+        {0.15f, "0.15"},     {16.8f, "16.8"}, {1e30f, "1e+30"}, {3.4028235e38f, "3.4028235e+38"},
+        {1.5e-7f, "1.5e-7"},
     };
     for (const SingleCase& c : singles) {
         SCOPED_TRACE(c.text);
