@@ -100,7 +100,7 @@ ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, c
     }
 }
 
-bool ConditionMatcher::storedEquals(Bytes stored) const
+bool ConditionMatcher::storedEqualsSlowly(Bytes stored) const
 {
     if (m_isJet3)
         return std::ranges::equal(stored, *m_bytes);
@@ -127,8 +127,19 @@ Status ConditionMatcher::matches(CellFormatter& formatter, Bytes row, const Fiel
     return Status::ok();
 }
 
+PageFilter::PageFilter(RowShape shape, const std::vector<ConditionMatcher>& conditions) : m_shape(shape)
+{
+    for (const ConditionMatcher& c : conditions) {
+        if (!c.isText() || m_count == kMaxConditions)
+            break;
+        m_conditions[m_count++] = &c;
+    }
+}
+
 void PageFilter::passOver(const DataPage& page, std::bitset<256>& rows)
 {
+    if (m_count == 0)
+        return;
     if (m_shape.isJet3)
         passOverAs<true>(page, rows);
     else
@@ -137,42 +148,58 @@ void PageFilter::passOver(const DataPage& page, std::bitset<256>& rows)
 
 template <bool IsJet3> void PageFilter::passOverAs(const DataPage& page, std::bitset<256>& rows)
 {
+    // What the loop needs besides the rows is copied next to it and the
+    // result gathered in a local set: nothing the loop stores can make the
+    // compiler read the page's or the conditions' fields again for each row.
     const bool hasVarCols = m_shape.hasVarCols;
+    const std::size_t conditions = m_count;
+    std::array<FieldSpot, kMaxConditions> spots;
+    for (std::size_t i = 0; i < conditions; ++i)
+        spots[i] = m_conditions[i]->spot();
+    const std::array<const ConditionMatcher*, kMaxConditions> matchers = m_conditions;
+    const std::uint8_t* const bytes = page.bytes().data();
+    const std::size_t pageSize = page.bytes().size();
+    const std::size_t tableEnd = page.offsetTableEnd();
+    const std::uint8_t* const entries = page.entries();
     const std::size_t count = std::min<std::size_t>(page.rowCount(), 256);
+    std::bitset<256> passed;
     // The page has just been read and is not yet in the nearest caches:
     // asking for a few rows ahead keeps their header and null mask (both
     // ends of the row) arriving while the current row is compared.
     constexpr std::size_t kAhead = 4;
+    std::optional<std::uint16_t> previous; // entry of the row before
     for (std::size_t r = 0; r < count; ++r) {
-        RowSlot ahead;
-        if (r + kAhead < count && page.readSlot(static_cast<std::uint8_t>(r + kAhead), ahead) &&
-            !ahead.isDeleted()) {
-            __builtin_prefetch(page.bytes().data() + ahead.start);
-            __builtin_prefetch(page.bytes().data() + ahead.end - 8);
+        if (r + kAhead < count) {
+            const std::size_t start =
+                std::min<std::size_t>(le16At(entries + 2 * (r + kAhead)) & kRowOffsetMask, pageSize - 8);
+            const std::size_t end =
+                std::min<std::size_t>(le16At(entries + 2 * (r + kAhead - 1)) & kRowOffsetMask, pageSize);
+            __builtin_prefetch(bytes + start);
+            __builtin_prefetch(bytes + std::max<std::size_t>(end, 8) - 8);
         }
+        const std::uint16_t entry = le16At(entries + 2 * r);
         RowSlot slot;
-        if (!page.readSlot(static_cast<std::uint8_t>(r), slot) || slot.flags != 0)
+        const bool readable = slotFromEntries(entry, previous, tableEnd, pageSize, slot);
+        previous = entry;
+        if (!readable || slot.flags != 0)
             continue;
-        const Bytes row = page.rowBytes(slot);
+        const Bytes row(bytes + slot.start, slot.length());
         RowFrame frame;
         if (frameRowAs<IsJet3>(row, hasVarCols, frame, m_jet3Offsets) != RowFault::None)
             continue;
-        // Conditions in the order the full test takes them: the row is
-        // passed over at the first that certainly fails, and left to the full
-        // test at the first it cannot decide without a Status.
-        for (const ConditionMatcher& c : m_conditions) {
+        // In the order the full test takes them: passed over at the first
+        // that certainly fails; a fault is left to the full test to tell.
+        for (std::size_t i = 0; i < conditions; ++i) {
             FieldRef field;
-            if (fieldAtAs<IsJet3>(row, frame, c.spot(), m_jet3Offsets, field) != RowFault::None)
+            if (fieldAtAs<IsJet3>(row, frame, spots[i], m_jet3Offsets, field) != RowFault::None)
                 break;
-            const std::optional<bool> matches = c.matchesText(row, field);
-            if (!matches)
-                break;
-            if (!*matches) {
-                rows.set(r);
+            if (field.isNull || !matchers[i]->storedEquals(row.subspan(field.offset, field.length))) {
+                passed[r] = true;
                 break;
             }
         }
     }
+    rows |= passed;
 }
 
 } // namespace jet

@@ -11,6 +11,7 @@
 #include "jet/tdef.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 #include <optional>
@@ -38,6 +39,12 @@ inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t 
     return true;
 }
 
+// Whether stored Jet4 text is compressed (begins with FF FE).
+inline bool isCompressedText(Bytes stored)
+{
+    return stored.size() >= 2 && stored[0] == 0xFF && stored[1] == 0xFE;
+}
+
 // Whether a stored Jet4 text value (plain or compressed) spells `units`.
 bool jet4TextEquals(Bytes stored, std::u16string_view units);
 
@@ -54,17 +61,23 @@ public:
     // The same for a text column, where no Status can arise; nullopt for
     // other columns, which need matches().
     std::optional<bool> matchesText(Bytes row, const FieldRef& field) const;
-    // Whether Jet4 text is stored compressed (begins with FF FE).
-    static bool isCompressedText(Bytes stored)
-    {
-        return stored.size() >= 2 && stored[0] == 0xFF && stored[1] == 0xFE;
-    }
     std::size_t index() const { return m_index; }
     const FieldSpot& spot() const { return m_spot; }
+    bool isText() const { return m_isText; }
+
+    // Whether the stored bytes of a (non-null) text field spell the value.
+    bool storedEquals(Bytes stored) const
+    {
+        // An odd last byte is no unit: decoding drops it.
+        if (m_plain && !isCompressedText(stored))
+            return stored.size() / 2 * 2 == m_plain->size() &&
+                   sameBytes(stored.data(), m_plain->data(), m_plain->size());
+        return storedEqualsSlowly(stored);
+    }
 
 private:
-    // matchesText for a value the plain comparison cannot decide.
-    bool storedEquals(Bytes stored) const;
+    // storedEquals for a value the plain comparison cannot decide.
+    bool storedEqualsSlowly(Bytes stored) const;
 
     const ColumnDef& m_column;
     std::size_t m_index = 0;
@@ -91,18 +104,20 @@ private:
 class PageFilter
 {
 public:
-    PageFilter(RowShape shape, const std::vector<ConditionMatcher>& conditions)
-        : m_shape(shape), m_conditions(conditions)
-    {
-    }
+    PageFilter(RowShape shape, const std::vector<ConditionMatcher>& conditions);
 
     void passOver(const DataPage& page, std::bitset<256>& rows);
 
 private:
+    static constexpr std::size_t kMaxConditions = 2;
+
     template <bool IsJet3> void passOverAs(const DataPage& page, std::bitset<256>& rows);
 
     RowShape m_shape;
-    const std::vector<ConditionMatcher>& m_conditions;
+    // The leading text conditions: a row is passed over at the first that
+    // fails, and a condition after them would need the full test anyway.
+    std::size_t m_count = 0;
+    std::array<const ConditionMatcher*, kMaxConditions> m_conditions{};
     std::vector<std::uint16_t> m_jet3Offsets;
 };
 
@@ -113,13 +128,7 @@ inline std::optional<bool> ConditionMatcher::matchesText(Bytes row, const FieldR
         return std::nullopt;
     if (field.isNull)
         return false;
-    const Bytes stored = slice(row, field.offset, field.length);
-    if (m_plain && !isCompressedText(stored)) {
-        // An odd last byte is no unit: decoding drops it.
-        return stored.size() / 2 * 2 == m_plain->size() &&
-               sameBytes(stored.data(), m_plain->data(), m_plain->size());
-    }
-    return storedEquals(stored);
+    return storedEquals(slice(row, field.offset, field.length));
 }
 
 } // namespace jet

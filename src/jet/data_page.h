@@ -17,6 +17,7 @@
 #include "jet/page_file.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace jet {
 
@@ -63,6 +64,8 @@ public:
     // Free space as it must be after the entries and rows as they stand:
     // lowest row start - end of the row-offset table.
     std::size_t computeFreeSpace() const;
+    // The row-offset entries (rowCount() of them, inside the page).
+    const std::uint8_t* entries() const { return m_bytes.data() + m_rowCountOffset + 2; }
     // First byte after the row-offset table.
     std::size_t offsetTableEnd() const { return m_rowCountOffset + 2 + 2 * std::size_t(m_rowCount); }
 
@@ -78,24 +81,32 @@ private:
     std::uint16_t m_rowCount = 0;
 };
 
-// Inline: a table walk calls it for every row.
+// The slot of a row from its offset entry and the entry before it (whose
+// offset is where this row ends; none for row 0, which ends at the page end).
+// `tableEnd` is the first byte after the offset table. False where slot()
+// gives Corrupt. Inline: a table walk reads every row's slot.
+inline bool slotFromEntries(std::uint16_t entry, std::optional<std::uint16_t> previous, std::size_t tableEnd,
+                            std::size_t pageSize, RowSlot& s)
+{
+    s.start = entry & kRowOffsetMask;
+    s.flags = entry & kRowDeleted;
+    s.end = previous ? static_cast<std::uint16_t>(*previous & kRowOffsetMask)
+                     : static_cast<std::uint16_t>(pageSize);
+    if (s.isDeleted())
+        return true;
+    return s.start >= tableEnd && s.start <= s.end && s.end <= pageSize;
+}
+
 inline bool DataPage::readSlot(std::uint8_t row, RowSlot& s) const
 {
     if (row >= m_rowCount)
         return false;
     // checked() has seen the whole offset table inside the page.
     const std::uint8_t* entries = m_bytes.data() + m_rowCountOffset + 2;
-    const std::uint16_t entry = le16At(entries + 2 * std::size_t(row));
-    s.start = entry & kRowOffsetMask;
-    s.flags = entry & kRowDeleted;
-    if (row == 0) {
-        s.end = static_cast<std::uint16_t>(m_bytes.size());
-    } else {
-        s.end = le16At(entries + 2 * (std::size_t(row) - 1)) & kRowOffsetMask;
-    }
-    if (s.isDeleted())
-        return true;
-    return s.start >= offsetTableEnd() && s.start <= s.end && s.end <= m_bytes.size();
+    const std::optional<std::uint16_t> previous =
+        row == 0 ? std::nullopt : std::optional<std::uint16_t>(le16At(entries + 2 * (std::size_t(row) - 1)));
+    return slotFromEntries(le16At(entries + 2 * std::size_t(row)), previous, offsetTableEnd(), m_bytes.size(),
+                           s);
 }
 
 } // namespace jet
