@@ -113,22 +113,13 @@ std::string run(const std::string& command)
 
 // The whole file read with pread into one reused buffer, as the page cache
 // hands it out: the least any reader of every page pays.
-double rawReadMs(const std::string& path)
+double rawReadMs(int fd, std::vector<char>& buffer)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    std::vector<char> buffer(1 << 20);
-    std::vector<double> times;
-    for (int i = 0; i < 11; ++i) {
-        const auto start = Clock::now();
-        off_t at = 0;
-        for (ssize_t n = 0; (n = ::pread(fd, buffer.data(), buffer.size(), at)) > 0;)
-            at += n;
-        times.push_back(msSince(start));
-    }
-    ::close(fd);
-    return median(times);
+    const auto start = Clock::now();
+    off_t at = 0;
+    for (ssize_t n = 0; (n = ::pread(fd, buffer.data(), buffer.size(), at)) > 0;)
+        at += n;
+    return msSince(start);
 }
 
 void fail(const std::string& what, const jet::Status& s)
@@ -139,6 +130,7 @@ void fail(const std::string& what, const jet::Status& s)
 
 const char* const kKinds[] = {"基本课文", "应用课文", "单词"};
 constexpr int kStudyRows = 100000;
+constexpr int kPairs = 40;
 constexpr int kLessons = 100;
 
 std::string studyId(int row)
@@ -192,24 +184,33 @@ void benchSelect(const std::string& dir)
     const std::string idValue = studyId(4242);
     jet::Condition byId{"id", idValue};
 
-    // Ours: a connection opened once, as the program keeps it.
+    // Ours, on a connection opened once as the program keeps it, against the
+    // raw read, in pairs: a machine shared with others has slow spells, and
+    // a pair meets the same one.
     auto db = jet::Database::open(path);
     if (!db.isOk())
         fail("open", db.status());
+    const int rawFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> rawBuffer(1 << 20);
     std::vector<double> ours;
+    std::vector<double> raws;
+    std::vector<double> ratios;
     std::size_t idRows = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kPairs; ++i) {
+        const double raw = rawReadMs(rawFd, rawBuffer);
         start = Clock::now();
         auto rows = (*db)->select("study", std::span(&byId, 1));
         ours.push_back(msSince(start));
+        raws.push_back(raw);
+        ratios.push_back(ours.back() / raw);
         idRows = rows.isOk() ? rows->size() : 0;
     }
+    ::close(rawFd);
     const std::size_t allocationsBefore = g_allocations.load();
     {
         auto rows = (*db)->select("study", std::span(&byId, 1));
     }
     const std::size_t allocations = g_allocations.load() - allocationsBefore;
-    const double raw = rawReadMs(path);
     std::vector<double> oursOpen;
     for (int i = 0; i < 5; ++i) {
         start = Clock::now();
@@ -242,9 +243,12 @@ void benchSelect(const std::string& dir)
 
     std::printf("1. all rows of id %s (rows: ours %zu, mdb-export %s, mdb-reader %s)\n", idValue.c_str(),
                 idRows, exportCount.substr(0, exportCount.find('\n')).c_str(), readerCount.c_str());
-    std::printf("   ours, open connection   %8.2f ms (median of %zu)\n", median(ours), ours.size());
-    std::printf("   raw read of the file    %8.2f ms (page cache, pread into one buffer)\n", raw);
-    std::printf("   ours / raw read         %8.2fx\n", median(ours) / raw);
+    std::printf("   ours, open connection   %8.2f ms (median of %zu, fastest %.2f)\n", median(ours), ours.size(),
+                *std::min_element(ours.begin(), ours.end()));
+    std::printf("   raw read of the file    %8.2f ms (page cache, pread into one buffer, fastest %.2f)\n",
+                median(raws), *std::min_element(raws.begin(), raws.end()));
+    std::printf("   ours / raw read         %8.2fx (median of the %zu pairs' ratios)\n", median(ratios),
+                ratios.size());
     std::printf("   allocations             %8zu per selection (%.3f per scanned row)\n", allocations,
                 double(allocations) / kStudyRows);
     std::printf("   ours, open + select     %8.2f ms\n", median(oursOpen));

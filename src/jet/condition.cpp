@@ -133,6 +133,7 @@ PageFilter::PageFilter(RowShape shape, const std::vector<ConditionMatcher>& cond
         if (!c.isText() || m_count == kMaxConditions)
             break;
         m_conditions[m_count++] = &c;
+        m_allVariable = m_allVariable && c.spot().kind == FieldSpot::Kind::Variable;
     }
 }
 
@@ -141,28 +142,30 @@ void PageFilter::passOver(const DataPage& page, std::bitset<256>& rows)
     if (m_count == 0)
         return;
     if (m_shape.isJet3)
-        passOverAs<true>(page, rows);
+        m_allVariable ? passOverAs<true, true>(page, rows) : passOverAs<true, false>(page, rows);
     else
-        passOverAs<false>(page, rows);
+        m_allVariable ? passOverAs<false, true>(page, rows) : passOverAs<false, false>(page, rows);
 }
 
-template <bool IsJet3> void PageFilter::passOverAs(const DataPage& page, std::bitset<256>& rows)
+template <bool IsJet3, bool AllVariable>
+void PageFilter::passOverAs(const DataPage& page, std::bitset<256>& rows)
 {
     // What the loop needs besides the rows is copied next to it and the
     // result gathered in a local set: nothing the loop stores can make the
     // compiler read the page's or the conditions' fields again for each row.
     const bool hasVarCols = m_shape.hasVarCols;
     const std::size_t conditions = m_count;
-    std::array<FieldSpot, kMaxConditions> spots;
-    for (std::size_t i = 0; i < conditions; ++i)
-        spots[i] = m_conditions[i]->spot();
-    const std::array<const ConditionMatcher*, kMaxConditions> matchers = m_conditions;
+    // Condition 0, and 1 when there are two (spot1 is only read then).
+    const FieldSpot spot0 = m_conditions[0]->spot();
+    const FieldSpot spot1 = conditions > 1 ? m_conditions[1]->spot() : FieldSpot{};
+    const ConditionMatcher& matcher0 = *m_conditions[0];
+    const ConditionMatcher* const matcher1 = m_conditions[1];
     const std::uint8_t* const bytes = page.bytes().data();
     const std::size_t pageSize = page.bytes().size();
     const std::size_t tableEnd = page.offsetTableEnd();
     const std::uint8_t* const entries = page.entries();
     const std::size_t count = std::min<std::size_t>(page.rowCount(), 256);
-    std::bitset<256> passed;
+    std::array<std::uint64_t, 4> passed{}; // a bit a row
     // The page has just been read and is not yet in the nearest caches:
     // asking for a few rows ahead keeps their header and null mask (both
     // ends of the row) arriving while the current row is compared.
@@ -189,17 +192,24 @@ template <bool IsJet3> void PageFilter::passOverAs(const DataPage& page, std::bi
             continue;
         // In the order the full test takes them: passed over at the first
         // that certainly fails; a fault is left to the full test to tell.
-        for (std::size_t i = 0; i < conditions; ++i) {
+        const auto fails = [&](const FieldSpot& spot,
+                               const ConditionMatcher& matcher) -> std::optional<bool> {
             FieldRef field;
-            if (fieldAtAs<IsJet3>(row, frame, spots[i], m_jet3Offsets, field) != RowFault::None)
-                break;
-            if (field.isNull || !matchers[i]->storedEquals(row.subspan(field.offset, field.length))) {
-                passed[r] = true;
-                break;
-            }
-        }
+            const RowFault fault = AllVariable
+                                       ? variableFieldAt<IsJet3>(row, frame, spot, m_jet3Offsets, field)
+                                       : fieldAtAs<IsJet3>(row, frame, spot, m_jet3Offsets, field);
+            if (fault != RowFault::None)
+                return std::nullopt;
+            return field.isNull || !matcher.storedEquals(row.subspan(field.offset, field.length));
+        };
+        std::optional<bool> failed = fails(spot0, matcher0);
+        if (failed && !*failed && conditions > 1)
+            failed = fails(spot1, *matcher1);
+        if (failed && *failed)
+            passed[r / 64] |= std::uint64_t{1} << (r % 64);
     }
-    rows |= passed;
+    for (std::size_t w = 0; w < passed.size(); ++w)
+        rows |= std::bitset<256>(passed[w]) << (64 * w);
 }
 
 } // namespace jet

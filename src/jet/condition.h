@@ -111,9 +111,10 @@ public:
 private:
     static constexpr std::size_t kMaxConditions = 2;
 
-    template <bool IsJet3> void passOverAs(const DataPage& page, std::bitset<256>& rows);
+    template <bool IsJet3, bool AllVariable> void passOverAs(const DataPage& page, std::bitset<256>& rows);
 
     RowShape m_shape;
+    bool m_allVariable = true; // every condition's column is variable (text is)
     // The leading text conditions: a row is passed over at the first that
     // fails, and a condition after them would need the full test anyway.
     std::size_t m_count = 0;

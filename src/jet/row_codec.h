@@ -171,51 +171,60 @@ inline RowFault frameRowAs(Bytes row, bool hasVarCols, RowFrame& frame,
     return RowFault::None;
 }
 
+// fieldAtAs for a variable column (spot.kind == Variable), for a loop that
+// knows its columns are.
 template <bool IsJet3>
-inline RowFault fieldAtAs(Bytes row, const RowFrame& frame, const FieldSpot& spot,
-                          const std::vector<std::uint16_t>& jet3Offsets, FieldRef& field)
+inline RowFault variableFieldAt(Bytes row, const RowFrame& frame, const FieldSpot& spot,
+                                const std::vector<std::uint16_t>& jet3Offsets, FieldRef& field)
 {
     constexpr std::size_t countSize = IsJet3 ? 1 : 2;
     field = FieldRef{};
-    const bool present =
-        spot.maskByte < frame.maskSize && (row[frame.maskStart + spot.maskByte] & spot.maskBit) != 0;
+    if (spot.varIndex >= frame.varCount || spot.maskByte >= frame.maskSize ||
+        (row[frame.maskStart + spot.maskByte] & spot.maskBit) == 0)
+        return RowFault::None;
     std::size_t start = 0;
     std::size_t end = 0;
-    switch (spot.kind) {
-    case FieldSpot::Kind::Boolean:
-        field.isNull = false;
-        field.isTrue = present;
-        return RowFault::None;
-    case FieldSpot::Kind::Fixed:
-        if (spot.fixedOrdinal >= frame.rowFixed)
-            return RowFault::None; // the row predates the column
-        start = spot.fixedStart;
-        end = spot.fixedEnd;
-        break;
-    case FieldSpot::Kind::Variable:
-        if (spot.varIndex >= frame.varCount || !present)
-            return RowFault::None;
-        if constexpr (IsJet3) {
-            start = jet3Offsets[spot.varIndex];
-            end = jet3Offsets[spot.varIndex + 1u];
-        } else {
-            // Slot i's offset lies 4 + 2i bytes before the null mask; the EOD
-            // after slot n-1. frameRow has seen all n + 1 inside the row.
-            const std::uint8_t* slot = row.data() + frame.maskStart - 4 - 2 * std::size_t(spot.varIndex);
-            start = le16At(slot);
-            end = le16At(slot - 2);
-        }
-        if (start < countSize || start > end)
-            return RowFault::MisplacedOffsets;
-        break;
+    if constexpr (IsJet3) {
+        start = jet3Offsets[spot.varIndex];
+        end = jet3Offsets[spot.varIndex + 1u];
+    } else {
+        // Slot i's offset lies 4 + 2i bytes before the null mask; the EOD
+        // after slot n-1. frameRow has seen all n + 1 inside the row.
+        const std::uint8_t* slot = row.data() + frame.maskStart - 4 - 2 * std::size_t(spot.varIndex);
+        start = le16At(slot);
+        end = le16At(slot - 2);
     }
-    if (!present)
-        return RowFault::None;
+    if (start < countSize || start > end)
+        return RowFault::MisplacedOffsets;
     if (end > frame.dataEnd)
         return RowFault::OutsideRow;
     field.isNull = false;
     field.offset = static_cast<std::uint16_t>(start);
     field.length = static_cast<std::uint16_t>(end - start);
+    return RowFault::None;
+}
+
+template <bool IsJet3>
+inline RowFault fieldAtAs(Bytes row, const RowFrame& frame, const FieldSpot& spot,
+                          const std::vector<std::uint16_t>& jet3Offsets, FieldRef& field)
+{
+    if (spot.kind == FieldSpot::Kind::Variable)
+        return variableFieldAt<IsJet3>(row, frame, spot, jet3Offsets, field);
+    field = FieldRef{};
+    const bool present =
+        spot.maskByte < frame.maskSize && (row[frame.maskStart + spot.maskByte] & spot.maskBit) != 0;
+    if (spot.kind == FieldSpot::Kind::Boolean) {
+        field.isNull = false;
+        field.isTrue = present;
+        return RowFault::None;
+    }
+    if (spot.fixedOrdinal >= frame.rowFixed || !present)
+        return RowFault::None; // absent, or the row predates the column
+    if (spot.fixedEnd > frame.dataEnd)
+        return RowFault::OutsideRow;
+    field.isNull = false;
+    field.offset = static_cast<std::uint16_t>(spot.fixedStart);
+    field.length = static_cast<std::uint16_t>(spot.fixedEnd - spot.fixedStart);
     return RowFault::None;
 }
 
