@@ -59,6 +59,8 @@ Status JetDatabase::update(std::string_view table, RowId row,
     auto lock = FileLock::acquire(m_file->fd(), FileLock::Mode::Exclusive, m_file->name());
     if (!lock.isOk())
         return lock.status();
+    if (Status s = m_file->checkStillAtPath(); !s.isOk())
+        return s;
     // A store that died before us is undone first, so this one starts from
     // a file holding only completed stores.
     if (m_file->fd() >= 0) {

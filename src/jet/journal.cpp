@@ -245,7 +245,13 @@ Result<FileLock> lockForReading(const PageFile& file)
 {
     for (;;) {
         auto lock = FileLock::acquire(file.fd(), FileLock::Mode::Shared, file.name());
-        if (!lock.isOk() || file.fd() < 0 || !hasJournal(file.name()))
+        if (!lock.isOk())
+            return lock;
+        // Checked under the lock: a store's journal and pages are those of
+        // the file at the path, and so must a reader's be.
+        if (Status s = file.checkStillAtPath(); !s.isOk())
+            return s;
+        if (file.fd() < 0 || !hasJournal(file.name()))
             return lock;
         // A journal seen under a shared lock belongs to a store that died
         // (a live one would hold the exclusive lock): roll it back, then read.

@@ -83,8 +83,12 @@ Result<std::unique_ptr<PageFile>> PageFile::openPath(const std::string& path, bo
     struct stat st
     {
     };
-    if (::fstat(file->m_fd, &st) == 0 && !S_ISREG(st.st_mode))
+    if (::fstat(file->m_fd, &st) != 0)
+        return Status::ioError(path + ": " + errnoText());
+    if (!S_ISREG(st.st_mode))
         return Status::ioError(path + ": not a regular file");
+    file->m_device = static_cast<std::uint64_t>(st.st_dev);
+    file->m_inode = static_cast<std::uint64_t>(st.st_ino);
     if (Status s = file->readHeader(); !s.isOk())
         return s;
     return file;
@@ -99,6 +103,23 @@ Result<std::unique_ptr<PageFile>> PageFile::openMemory(std::vector<std::uint8_t>
     if (Status s = file->readHeader(); !s.isOk())
         return s;
     return file;
+}
+
+Status PageFile::checkStillAtPath() const
+{
+    if (m_fd < 0)
+        return Status::ok();
+    struct stat st
+    {
+    };
+    if (::stat(m_name.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return Status::ioError(m_name + ": the file was removed or renamed since it was opened");
+        return Status::ioError(m_name + ": " + errnoText());
+    }
+    if (static_cast<std::uint64_t>(st.st_dev) != m_device || static_cast<std::uint64_t>(st.st_ino) != m_inode)
+        return Status::ioError(m_name + ": the file was replaced since it was opened; open it again");
+    return Status::ok();
 }
 
 PageFile::~PageFile()

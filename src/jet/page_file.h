@@ -62,6 +62,12 @@ public:
     // Flushes written pages to stable storage (no-op in memory).
     Status sync();
 
+    // Ok while the path still names the file opened; IoError once it has been
+    // removed, renamed away or replaced (a copy moved over it): reads would
+    // answer from a file no other reader sees, and a store would be lost
+    // with it. Memory files are always Ok.
+    Status checkStillAtPath() const;
+
     int fd() const { return m_fd; } // -1 for memory files
     bool isReadOnly() const { return m_readOnly; }
     const std::vector<std::uint8_t>& memory() const { return m_memory; }
@@ -73,6 +79,8 @@ private:
 
     std::string m_name;
     int m_fd = -1;
+    std::uint64_t m_device = 0; // of the file opened, to see it replaced
+    std::uint64_t m_inode = 0;
     bool m_readOnly = true;
     std::vector<std::uint8_t> m_memory;
     const FormatConstants* m_format = &FormatConstants::jet4();

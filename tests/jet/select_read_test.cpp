@@ -305,6 +305,69 @@ TEST(SelectRead, EveryQueryReadsTheFileAsItIsThen)
     std::filesystem::remove(path);
 }
 
+// A connection reads the file it opened. Once the path names another file,
+// or none, or the file has been cut short, its queries and stores give a
+// Status instead of answers from a file nobody else sees.
+TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
+{
+    const auto original = jettest::buildImage(selectionTables());
+    auto copyTables = jettest::courseTables();
+    copyTables[0].rows[0][1] = std::string("FromTheCopy");
+    const auto copy = jettest::buildImage(copyTables);
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& path, const jettest::TempDir& dir)> change;
+        jet::Status::Code code;
+        std::string mention;
+    };
+    const Case cases[] = {
+        {"a copy moved over it",
+         [&](const std::string& path, const jettest::TempDir& dir) {
+             jettest::writeBytes(dir.file("copy.mdb"), copy);
+             std::filesystem::rename(dir.file("copy.mdb"), path);
+         },
+         jet::Status::Code::IoError, "replaced"},
+        {"removed", [](const std::string& path, const jettest::TempDir&) { std::filesystem::remove(path); },
+         jet::Status::Code::IoError, "removed"},
+        {"renamed away",
+         [](const std::string& path, const jettest::TempDir& dir) {
+             std::filesystem::rename(path, dir.file("elsewhere.mdb"));
+         },
+         jet::Status::Code::IoError, "renamed"},
+        {"cut short in place",
+         [](const std::string& path, const jettest::TempDir&) {
+             std::filesystem::resize_file(path, 3 * 4096);
+         },
+         jet::Status::Code::Corrupt, "past the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const jettest::TempDir dir("replaced");
+        const std::string path = dir.file("course.mdb");
+        jettest::writeBytes(path, original);
+        auto db = jet::Database::open(path);
+        ASSERT_TRUE(db.isOk()) << db.status().toString();
+        auto before = (*db)->select("kecheng");
+        ASSERT_TRUE(before.isOk());
+        c.change(path, dir);
+
+        auto rows = (*db)->select("kecheng");
+        ASSERT_FALSE(rows.isOk());
+        EXPECT_EQ(rows.status().code(), c.code) << rows.status().toString();
+        EXPECT_NE(rows.status().message().find(c.mention), std::string::npos) << rows.status().message();
+        const jet::Status stored = (*db)->update("kecheng", (*before)[1].id, {{"kb", "Stored"}});
+        EXPECT_FALSE(stored.isOk());
+        // Nothing was written to what the path names now.
+        if (std::filesystem::exists(path) && c.code == jet::Status::Code::IoError) {
+            auto reopened = jet::Database::open(path);
+            ASSERT_TRUE(reopened.isOk()) << reopened.status().toString();
+            EXPECT_EQ(column(*(*reopened)->select("kecheng"), 1),
+                      (std::vector<std::string>{"FromTheCopy", "Lesson2", "Lesson3"}));
+        }
+    }
+}
+
 // A connection keeps the catalog, definitions and maps between queries; each
 // case changes the file under an open connection that has read it once, and
 // the next query must answer from the file as it is then.
