@@ -137,7 +137,7 @@ PageFilter::PageFilter(RowShape shape, const std::vector<ConditionMatcher>& cond
     }
 }
 
-void PageFilter::passOver(const DataPage& page, std::bitset<256>& rows)
+void PageFilter::passOver(const DataPage& page, RowSet& rows)
 {
     if (m_count == 0)
         return;
@@ -147,8 +147,7 @@ void PageFilter::passOver(const DataPage& page, std::bitset<256>& rows)
         m_allVariable ? passOverAs<false, true>(page, rows) : passOverAs<false, false>(page, rows);
 }
 
-template <bool IsJet3, bool AllVariable>
-void PageFilter::passOverAs(const DataPage& page, std::bitset<256>& rows)
+template <bool IsJet3, bool AllVariable> void PageFilter::passOverAs(const DataPage& page, RowSet& rows)
 {
     // What the loop needs besides the rows is copied next to it and the
     // result gathered in a local set: nothing the loop stores can make the
@@ -165,7 +164,7 @@ void PageFilter::passOverAs(const DataPage& page, std::bitset<256>& rows)
     const std::size_t tableEnd = page.offsetTableEnd();
     const std::uint8_t* const entries = page.entries();
     const std::size_t count = std::min<std::size_t>(page.rowCount(), 256);
-    std::array<std::uint64_t, 4> passed{}; // a bit a row
+    RowSet passed{};
     // The page has just been read and is not yet in the nearest caches:
     // asking for a few rows ahead keeps their header and null mask (both
     // ends of the row) arriving while the current row is compared.
@@ -209,7 +208,7 @@ void PageFilter::passOverAs(const DataPage& page, std::bitset<256>& rows)
             passed[r / 64] |= std::uint64_t{1} << (r % 64);
     }
     for (std::size_t w = 0; w < passed.size(); ++w)
-        rows |= std::bitset<256>(passed[w]) << (64 * w);
+        rows[w] |= passed[w];
 }
 
 } // namespace jet

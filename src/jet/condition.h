@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -106,12 +105,12 @@ class PageFilter
 public:
     PageFilter(RowShape shape, const std::vector<ConditionMatcher>& conditions);
 
-    void passOver(const DataPage& page, std::bitset<256>& rows);
+    void passOver(const DataPage& page, RowSet& rows);
 
 private:
     static constexpr std::size_t kMaxConditions = 2;
 
-    template <bool IsJet3, bool AllVariable> void passOverAs(const DataPage& page, std::bitset<256>& rows);
+    template <bool IsJet3, bool AllVariable> void passOverAs(const DataPage& page, RowSet& rows);
 
     RowShape m_shape;
     bool m_allVariable = true; // every condition's column is variable (text is)

@@ -18,7 +18,7 @@
 #include "jet/tdef.h"
 #include "jet/usage_map.h"
 
-#include <bitset>
+#include <bit>
 #include <memory>
 #include <optional>
 
@@ -62,9 +62,6 @@ private:
     std::shared_ptr<const DataPage> m_holder; // of the last followed image
 };
 
-// Rows of one page a scan need not visit, as a set of row numbers.
-using RowSet = std::bitset<256>;
-
 // Calls visit(RowId, Bytes row) -> Status for each live row in table order;
 // the bytes are valid during the call. A Status other than Ok stops the walk
 // and is returned. `known` as for TableWalk. Corrupt when the map lists pages past the end of the file,
@@ -87,26 +84,32 @@ Status scanTable(PageCache& pages, const TableDef& def, Visit&& visit, const Usa
         if (*page == nullptr)
             return Status::ok();
         const DataPage& dp = **page;
-        passed.reset();
+        passed.fill(0);
         passOver(dp, passed);
-        for (std::size_t r = 0; r < dp.rowCount() && r < 256; ++r) {
-            if (passed.test(r))
-                continue;
-            const auto row = static_cast<std::uint8_t>(r);
-            RowSlot slot;
-            if (!dp.readSlot(row, slot))
-                return walk.damagedSlot(dp, row);
-            if (slot.isDeleted() || slot.isOverflowTarget())
-                continue;
-            Bytes bytes = dp.rowBytes(slot);
-            if (slot.isOverflowPointer()) {
-                auto image = walk.follow(dp, row, slot);
-                if (!image.isOk())
-                    return image.status();
-                bytes = *image;
+        const std::size_t count = std::min<std::size_t>(dp.rowCount(), 256);
+        for (std::size_t first = 0; first < count; first += 64) {
+            // The rows of this word to visit, lowest first.
+            std::uint64_t left = ~passed[first / 64];
+            if (count - first < 64)
+                left &= (std::uint64_t{1} << (count - first)) - 1;
+            for (; left != 0; left &= left - 1) {
+                const std::size_t r = first + static_cast<std::size_t>(std::countr_zero(left));
+                const auto row = static_cast<std::uint8_t>(r);
+                RowSlot slot;
+                if (!dp.readSlot(row, slot))
+                    return walk.damagedSlot(dp, row);
+                if (slot.isDeleted() || slot.isOverflowTarget())
+                    continue;
+                Bytes bytes = dp.rowBytes(slot);
+                if (slot.isOverflowPointer()) {
+                    auto image = walk.follow(dp, row, slot);
+                    if (!image.isOk())
+                        return image.status();
+                    bytes = *image;
+                }
+                if (Status s = visit(RowId{dp.number(), row}, bytes); !s.isOk())
+                    return s;
             }
-            if (Status s = visit(RowId{dp.number(), row}, bytes); !s.isOk())
-                return s;
         }
     }
 }

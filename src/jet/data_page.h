@@ -16,10 +16,14 @@
 #include "jet/format.h"
 #include "jet/page_file.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 namespace jet {
+
+// A set of a page's rows, a bit each (a walk reads at most 256 rows a page).
+using RowSet = std::array<std::uint64_t, 4>;
 
 struct RowSlot
 {
