@@ -165,20 +165,8 @@ template <bool IsJet3, bool AllVariable> void PageFilter::passOverAs(const DataP
     const std::uint8_t* const entries = page.entries();
     const std::size_t count = std::min<std::size_t>(page.rowCount(), 256);
     RowSet passed{};
-    // The page has just been read and is not yet in the nearest caches:
-    // asking for a few rows ahead keeps their header and null mask (both
-    // ends of the row) arriving while the current row is compared.
-    constexpr std::size_t kAhead = 4;
     std::optional<std::uint16_t> previous; // entry of the row before
     for (std::size_t r = 0; r < count; ++r) {
-        if (r + kAhead < count) {
-            const std::size_t start =
-                std::min<std::size_t>(le16At(entries + 2 * (r + kAhead)) & kRowOffsetMask, pageSize - 8);
-            const std::size_t end =
-                std::min<std::size_t>(le16At(entries + 2 * (r + kAhead - 1)) & kRowOffsetMask, pageSize);
-            __builtin_prefetch(bytes + start);
-            __builtin_prefetch(bytes + std::max<std::size_t>(end, 8) - 8);
-        }
         const std::uint16_t entry = le16At(entries + 2 * r);
         RowSlot slot;
         const bool readable = slotFromEntries(entry, previous, tableEnd, pageSize, slot);
