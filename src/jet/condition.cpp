@@ -165,12 +165,12 @@ template <bool IsJet3, bool AllVariable> void PageFilter::passOverAs(const DataP
     const std::uint8_t* const entries = page.entries();
     const std::size_t count = std::min<std::size_t>(page.rowCount(), 256);
     RowSet passed{};
-    std::optional<std::uint16_t> previous; // entry of the row before
+    std::size_t end = pageSize; // of the current row: where the row before starts
     for (std::size_t r = 0; r < count; ++r) {
         const std::uint16_t entry = le16At(entries + 2 * r);
         RowSlot slot;
-        const bool readable = slotFromEntries(entry, previous, tableEnd, pageSize, slot);
-        previous = entry;
+        const bool readable = slotFromEntry(entry, end, tableEnd, pageSize, slot);
+        end = entry & kRowOffsetMask;
         if (!readable || slot.flags != 0)
             continue;
         const Bytes row(bytes + slot.start, slot.length());

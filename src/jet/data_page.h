@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace jet {
 
@@ -85,17 +84,16 @@ private:
     std::uint16_t m_rowCount = 0;
 };
 
-// The slot of a row from its offset entry and the entry before it (whose
-// offset is where this row ends; none for row 0, which ends at the page end).
-// `tableEnd` is the first byte after the offset table. False where slot()
-// gives Corrupt. Inline: a table walk reads every row's slot.
-inline bool slotFromEntries(std::uint16_t entry, std::optional<std::uint16_t> previous, std::size_t tableEnd,
-                            std::size_t pageSize, RowSlot& s)
+// The slot of a row from its offset entry and where it ends (the offset of
+// the entry before it; the page end for row 0). `tableEnd` is the first
+// byte after the offset table. False where slot() gives Corrupt. Inline: a
+// table walk reads every row's slot.
+inline bool slotFromEntry(std::uint16_t entry, std::size_t end, std::size_t tableEnd, std::size_t pageSize,
+                          RowSlot& s)
 {
     s.start = entry & kRowOffsetMask;
     s.flags = entry & kRowDeleted;
-    s.end = previous ? static_cast<std::uint16_t>(*previous & kRowOffsetMask)
-                     : static_cast<std::uint16_t>(pageSize);
+    s.end = static_cast<std::uint16_t>(end);
     if (s.isDeleted())
         return true;
     return s.start >= tableEnd && s.start <= s.end && s.end <= pageSize;
@@ -107,10 +105,9 @@ inline bool DataPage::readSlot(std::uint8_t row, RowSlot& s) const
         return false;
     // checked() has seen the whole offset table inside the page.
     const std::uint8_t* entries = m_bytes.data() + m_rowCountOffset + 2;
-    const std::optional<std::uint16_t> previous =
-        row == 0 ? std::nullopt : std::optional<std::uint16_t>(le16At(entries + 2 * (std::size_t(row) - 1)));
-    return slotFromEntries(le16At(entries + 2 * std::size_t(row)), previous, offsetTableEnd(), m_bytes.size(),
-                           s);
+    const std::size_t end =
+        row == 0 ? m_bytes.size() : le16At(entries + 2 * (std::size_t(row) - 1)) & kRowOffsetMask;
+    return slotFromEntry(le16At(entries + 2 * std::size_t(row)), end, offsetTableEnd(), m_bytes.size(), s);
 }
 
 } // namespace jet
