@@ -37,7 +37,6 @@ struct FieldRef
 // Where a row's parts lie, read once per row by frameRow.
 struct RowFrame
 {
-    std::uint16_t columnCount = 0; // C as stored
     std::uint16_t varCount = 0;    // n as stored
     std::size_t maskStart = 0;
     std::size_t maskSize = 0;
@@ -162,7 +161,6 @@ inline RowFault frameRowAs(Bytes row, bool hasVarCols, RowFrame& frame,
         if (!fits)
             return RowFault::OffsetTableDoesNotFit;
     }
-    frame.columnCount = static_cast<std::uint16_t>(columnCount);
     frame.varCount = static_cast<std::uint16_t>(n);
     frame.maskStart = maskStart;
     frame.maskSize = maskSize;
