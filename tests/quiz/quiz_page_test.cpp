@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -469,6 +470,53 @@ TEST_F(QuizPageTest, StartAndSubmitSwitchThePageStates)
     click(page.交卷按钮);
     expectLook(idle);
     EXPECT_EQ(page.childAt(page.开始按钮->geometry().center()), page.开始按钮);
+}
+
+// An option answers when the press and the release are both on it, as a push
+// button clicks; a press taken to another option or off every option answers
+// nothing. The mouse goes through the window, so Qt delivers the release to the
+// label that took the press, as it does for a learner's hand.
+TEST_F(QuizPageTest, OptionAnswersOnlyWhenPressAndReleaseAreOnIt)
+{
+    enterPage();
+    startQuiz();
+    page.练习自动模式选择框->setChecked(false);
+    QWindow* window = page.windowHandle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(page.选项B标签->text(), "こんにちは。");
+    const QPoint onB = page.选项B标签->geometry().center();
+    const QPoint besideB = page.选项B标签->geometry().topLeft() + QPoint(3, 3);
+    const QPoint onD = page.选项D标签->geometry().center();
+    const QPoint offOptions(300, 300); // between B and C
+    ASSERT_EQ(page.childAt(offOptions), nullptr);
+    const struct
+    {
+        const char* name;
+        QPoint release;
+        bool answers;
+    } cases[] = {
+        {"press B, release D", onD, false},
+        {"press B, release off the options", offOptions, false},
+        {"press B, release B", besideB, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = contentOf(program.practicePath());
+        program.effects.played.clear();
+        QTest::mousePress(window, Qt::LeftButton, {}, onB);
+        QTest::mouseMove(window, c.release);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, c.release);
+        if (c.answers) {
+            EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"错误", "こんにちは。"}));
+            EXPECT_EQ(program.effects.played, QStringList{effect("wrong.wav")});
+            EXPECT_FALSE(page.显示正确错误图片框->isHidden());
+        } else {
+            EXPECT_TRUE(contentOf(program.practicePath()) == before);
+            EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"您未做此题", ""}));
+            EXPECT_TRUE(program.effects.played.isEmpty());
+            EXPECT_TRUE(page.显示正确错误图片框->isHidden());
+        }
+    }
 }
 
 // The automatic advance: the real timer moves once a second after an answer;
