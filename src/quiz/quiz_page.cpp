@@ -14,9 +14,12 @@
 #include "quiz/score_window.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QTimer>
 
 namespace {
@@ -133,6 +136,10 @@ void QuizPage::createButtons()
     开始按钮 = place(new platform::ImageButton(this), "开始按钮", 552, 488, 90, 24);
     drawn_look::setButtonImages(*开始按钮, "开始");
     开始按钮->raise();
+    // The second click of a double click on start would land on submit, which
+    // the first click has just shown in the same place.
+    开始按钮->installEventFilter(this);
+    交卷按钮->installEventFilter(this);
     // The page's buttons carry their own click, which they play when pressed.
     for (platform::ImageButton* button :
          {练习声音播放按钮, 练习上一题按钮, 练习下一题按钮, 开始按钮, 交卷按钮})
@@ -168,6 +175,35 @@ void QuizPage::connectEvents()
 std::array<platform::ClickLabel*, 4> QuizPage::optionLabels() const
 {
     return {选项A标签, 选项B标签, 选项C标签, 选项D标签};
+}
+
+bool QuizPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == 开始按钮 && event->type() == QEvent::MouseButtonPress) {
+        const auto& press = static_cast<const QMouseEvent&>(*event);
+        if (press.button() == Qt::LeftButton)
+            m_startPressTime = press.timestamp();
+    }
+    // Submit takes neither press of the second click, so it never goes down
+    // and its release clicks nothing.
+    if (watched == 交卷按钮 && isSecondPressAfterStart(*event))
+        return true;
+    return MainWindowPage::eventFilter(watched, event);
+}
+
+// A press on submit is the second click of a double click begun on start when
+// Qt marks it so (the double-click event, which may come without a press of its
+// own) or when it follows the press on start within the platform's double-click
+// interval, the measure Qt itself uses, on the events' own times.
+bool QuizPage::isSecondPressAfterStart(const QEvent& event) const
+{
+    if (event.type() == QEvent::MouseButtonDblClick)
+        return true;
+    if (event.type() != QEvent::MouseButtonPress || !m_startPressTime)
+        return false;
+    const quint64 time = static_cast<const QMouseEvent&>(event).timestamp();
+    const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    return time >= *m_startPressTime && time - *m_startPressTime < interval;
 }
 
 void QuizPage::setSeedSource(SeedSource source)

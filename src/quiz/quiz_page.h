@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -79,6 +80,9 @@ public:
     platform::ListView* 打乱顺序列表框;
     QTimer* 自动下一题时钟;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls();
     void createSettingsStrip();
@@ -97,9 +101,11 @@ private:
     void hideAnswer();
     void setAnswering(bool isAnswering);
     QString currentQuestionKey() const;
+    bool isSecondPressAfterStart(const QEvent& event) const;
     void storeAnswer(const QString& nin);
 
     SeedSource m_seedSource;
     QString m_shownQuestionKey; // the key ShowQuestion found last; empty when there is no question
     QString m_chosenAnswerText; // `ChosenAnswerText`: the caption of the option released last
+    std::optional<quint64> m_startPressTime; // event time of the last left press on the start button
 };

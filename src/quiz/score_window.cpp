@@ -9,9 +9,14 @@
 #include "lesson/form_look.h"
 #include "quiz/quiz_rules.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -19,6 +24,9 @@ using form_look::place;
 
 constexpr int kWrongImage = 0;
 constexpr int kRightImage = 1;
+
+constexpr int kQuestionColumnWidth = 242;
+constexpr std::pair<const char*, int> kOtherColumns[] = {{"正确答案", 160}, {"您的答案", 160}, {"结果", 45}};
 
 QPixmap drawBackground(QSize size)
 {
@@ -77,16 +85,36 @@ void ScoreWindow::createList()
 {
     题目列表框 = place(new platform::ListView(得分统计图片框), "题目列表框", 16, 96, 608, 336);
     题目列表框->setFont(form_look::songFont(题目列表框->font()));
-    // The four columns fill the list exactly; no scroll bar for the frame's pixel.
+    // The four columns fill the list, so it needs no horizontal scroll bar.
     题目列表框->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    题目列表框->addColumn("题目", 242);
-    题目列表框->addColumn("正确答案", 160);
-    题目列表框->addColumn("您的答案", 160);
-    题目列表框->addColumn("结果", 45);
+    题目列表框->addColumn("题目", kQuestionColumnWidth);
+    for (const auto& [title, width] : kOtherColumns)
+        题目列表框->addColumn(title, width);
+    题目列表框->viewport()->installEventFilter(this);
     QList<QIcon> marks(2);
     marks[kWrongImage] = QIcon(":/design/mark_wrong.png");
     marks[kRightImage] = QIcon(":/design/mark_right.png");
     题目列表框->setImageList(marks);
+}
+
+bool ScoreWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == 题目列表框->viewport() && event->type() == QEvent::Resize)
+        fitColumnsToVisibleWidth();
+    return QDialog::eventFilter(watched, event);
+}
+
+// The question column gives up what the frame and a vertical scroll bar take
+// from the list's width, so that the answers and the result marks stay whole
+// and in sight however long the list is.
+void ScoreWindow::fitColumnsToVisibleWidth()
+{
+    int otherWidths = 0;
+    for (const auto& column : kOtherColumns)
+        otherWidths += column.second;
+    const int available = 题目列表框->viewport()->width() - otherWidths;
+    题目列表框->setColumnWidth(
+        0, std::clamp(available, 题目列表框->header()->minimumSectionSize(), kQuestionColumnWidth));
 }
 
 void ScoreWindow::OnScoreWindowCreated()

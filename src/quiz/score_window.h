@@ -58,9 +58,13 @@ public:
 
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls();
     void createList();
+    void fitColumnsToVisibleWidth();
 
     ProgramState& m_state;
     const Services& m_services;

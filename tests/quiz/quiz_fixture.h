@@ -155,6 +155,28 @@ inline void onScoreWindow(std::function<void(ScoreWindow&)> act)
     });
 }
 
+// Counts the score windows that open while it lives and closes each at once,
+// so that a step that must not submit cannot hang the run when it does.
+class ScoreWindowWatch
+{
+public:
+    ScoreWindowWatch()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto* window = qobject_cast<ScoreWindow*>(QApplication::activeModalWidget())) {
+                ++opened;
+                window->reject();
+            }
+        });
+        m_poll.start(10);
+    }
+
+    int opened = 0;
+
+private:
+    QTimer m_poll;
+};
+
 inline QPoint centreOf(const QWidget& widget)
 {
     return widget.rect().center();

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyleHints>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -469,6 +471,109 @@ TEST_F(QuizPageTest, StartAndSubmitSwitchThePageStates)
     click(page.交卷按钮);
     expectLook(idle);
     EXPECT_EQ(page.childAt(page.开始按钮->geometry().center()), page.开始按钮);
+}
+
+// Start and submit lie in one place, so the second click of a double click on
+// start lands on submit. It must leave the quiz answering; a click on submit
+// after the double-click interval submits. Both ways Qt can deliver the double
+// click are driven: through the window as the platform does (press, release,
+// press, double-click event, release, with Qt's own double-click detection),
+// and with the submit button, shown under the cursor by the first click,
+// getting only the double-click event and the release.
+TEST_F(QuizPageTest, DoubleClickOnStartDoesNotSubmit)
+{
+    enterPage();
+    QWindow* window = page.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint place = page.开始按钮->geometry().center();
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const struct
+    {
+        const char* name;
+        std::function<void()> doubleClick;
+    } ways[] = {
+        {"mouse double click", [&] { QTest::mouseDClick(window, Qt::LeftButton, {}, place); }},
+        {"double-click event on the button shown in between",
+         [&] {
+             QTest::mouseClick(page.开始按钮, Qt::LeftButton, {}, centreOf(*page.开始按钮));
+             QTest::mouseDClick(page.交卷按钮, Qt::LeftButton, {}, centreOf(*page.交卷按钮));
+             QTest::mouseRelease(page.交卷按钮, Qt::LeftButton, {}, centreOf(*page.交卷按钮));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(page.开始按钮->isVisible());
+        const QByteArray before = contentOf(program.practicePath());
+        {
+            ScoreWindowWatch watch;
+            way.doubleClick();
+            QTest::qWait(50);
+            EXPECT_EQ(watch.opened, 0);
+        }
+        EXPECT_TRUE(page.交卷按钮->isVisible());
+        EXPECT_FALSE(page.开始按钮->isVisible());
+        for (platform::ClickLabel* label : {page.选项A标签, page.选项B标签, page.选项C标签, page.选项D标签})
+            EXPECT_TRUE(label->isEnabled());
+        EXPECT_TRUE(contentOf(program.practicePath()) == before);
+
+        // A deliberate click once the interval has passed submits.
+        bool wasOpened = false;
+        onScoreWindow([&](ScoreWindow& score) {
+            wasOpened = true;
+            click(score.取消按钮);
+        });
+        QTest::mouseClick(window, Qt::LeftButton, {}, place, interval + 1);
+        EXPECT_TRUE(wasOpened);
+        EXPECT_TRUE(page.开始按钮->isVisible());
+        EXPECT_FALSE(page.选项A标签->isEnabled());
+    }
+}
+
+// An option answers when the press and the release are both on it, as a push
+// button clicks; a press taken to another option or off every option answers
+// nothing. The mouse goes through the window, so Qt delivers the release to the
+// label that took the press, as it does for a learner's hand.
+TEST_F(QuizPageTest, OptionAnswersOnlyWhenPressAndReleaseAreOnIt)
+{
+    enterPage();
+    startQuiz();
+    page.练习自动模式选择框->setChecked(false);
+    QWindow* window = page.windowHandle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(page.选项B标签->text(), "こんにちは。");
+    const QPoint onB = page.选项B标签->geometry().center();
+    const QPoint besideB = page.选项B标签->geometry().topLeft() + QPoint(3, 3);
+    const QPoint onD = page.选项D标签->geometry().center();
+    const QPoint offOptions(300, 300); // between B and C
+    ASSERT_EQ(page.childAt(offOptions), nullptr);
+    const struct
+    {
+        const char* name;
+        QPoint release;
+        bool answers;
+    } cases[] = {
+        {"press B, release D", onD, false},
+        {"press B, release off the options", offOptions, false},
+        {"press B, release B", besideB, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = contentOf(program.practicePath());
+        program.effects.played.clear();
+        QTest::mousePress(window, Qt::LeftButton, {}, onB);
+        QTest::mouseMove(window, c.release);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, c.release);
+        if (c.answers) {
+            EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"错误", "こんにちは。"}));
+            EXPECT_EQ(program.effects.played, QStringList{effect("wrong.wav")});
+            EXPECT_FALSE(page.显示正确错误图片框->isHidden());
+        } else {
+            EXPECT_TRUE(contentOf(program.practicePath()) == before);
+            EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"您未做此题", ""}));
+            EXPECT_TRUE(program.effects.played.isEmpty());
+            EXPECT_TRUE(page.显示正确错误图片框->isHidden());
+        }
+    }
 }
 
 // The automatic advance: the real timer moves once a second after an answer;

@@ -7,9 +7,11 @@
 #include "quiz_fixture.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -151,6 +153,43 @@ TEST_F(ScoreWindowTest, LabelsAndListShowTheStoredResults)
         }
         click(window.取消按钮);
     });
+}
+
+// However long the list, the result column lies wholly inside the list's
+// visible area, clear of the vertical scroll bar, and keeps its width.
+TEST_F(ScoreWindowTest, ResultColumnStaysClearOfTheScrollBar)
+{
+    for (const int count : {6, 60}) {
+        SCOPED_TRACE(count);
+        std::vector<QuizRow> rows;
+        for (int i = 1; i <= count; ++i)
+            rows.push_back({"Lesson1音选日句子", "q" + std::to_string(i), "题" + std::to_string(i), "a", "b",
+                            "c", "d", "a", "", i % 2 == 0 ? "正确" : "错误", "a"});
+        ASSERT_NO_FATAL_FAILURE(program.writePracticeDatabase(rows));
+        state.QuestionCount = count;
+        open([&](ScoreWindow& window) {
+            platform::ListView& list = *window.题目列表框;
+            QHeaderView& header = *list.header();
+            const int visibleWidth = list.viewport()->width();
+            EXPECT_EQ(list.verticalScrollBar()->isVisible(), count > 6);
+            if (list.verticalScrollBar()->isVisible()) {
+                EXPECT_LE(list.viewport()->mapTo(&list, QPoint(visibleWidth, 0)).x(),
+                          list.verticalScrollBar()->mapTo(&list, QPoint(0, 0)).x());
+            }
+            EXPECT_EQ(header.sectionSize(1), 160);
+            EXPECT_EQ(header.sectionSize(2), 160);
+            EXPECT_EQ(header.sectionSize(3), 45);
+            EXPECT_LE(header.sectionViewportPosition(3) + header.sectionSize(3), visibleWidth);
+            for (int row : {0, count - 1}) {
+                list.scrollToItem(list.topLevelItem(row));
+                const QRect cell = list.visualItemRect(list.topLevelItem(row));
+                const QRect mark = list.visualRect(list.model()->index(row, 3));
+                EXPECT_TRUE(list.viewport()->rect().contains(mark)) << row;
+                EXPECT_GT(cell.height(), 0);
+            }
+            click(window.取消按钮);
+        });
+    }
 }
 
 TEST_F(ScoreWindowTest, OkClearsOnlyThisSetsRecords)

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace platform {
 
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
@@ -16,10 +18,29 @@ void ClickLabel::setTransparent(bool isTransparent)
     setAutoFillBackground(!isTransparent);
 }
 
+void ClickLabel::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_isLeftPressed = true;
+}
+
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click may come as this event alone; it
+    // counts as a press, so a double click is two clicks.
+    mousePressEvent(event);
+}
+
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && isEnabled())
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Qt gives the release to the widget that took the press, wherever the
+    // pointer is now; only a release over this label completes the click.
+    const bool wasPressed = std::exchange(m_isLeftPressed, false);
+    if (wasPressed && isEnabled() && rect().contains(event->position().toPoint()))
         emit leftReleased();
 }
 
