@@ -114,11 +114,11 @@ Status PageFile::checkStillAtPath() const
     };
     if (::stat(m_name.c_str(), &st) != 0) {
         if (errno == ENOENT)
-            return Status::ioError(m_name + ": the file was removed or renamed since it was opened");
+            return Status::stale(m_name + ": the file was removed or renamed since it was opened");
         return Status::ioError(m_name + ": " + errnoText());
     }
     if (static_cast<std::uint64_t>(st.st_dev) != m_device || static_cast<std::uint64_t>(st.st_ino) != m_inode)
-        return Status::ioError(m_name + ": the file was replaced since it was opened; open it again");
+        return Status::stale(m_name + ": the file was replaced since it was opened; open it again");
     return Status::ok();
 }
 

@@ -21,10 +21,20 @@ public:
     static Status unsupported(std::string message) { return {Code::Unsupported, std::move(message)}; }
     static Status ioError(std::string message) { return {Code::IoError, std::move(message)}; }
     static Status invalidArgument(std::string message) { return {Code::InvalidArgument, std::move(message)}; }
+    // An IoError because the path no longer names the file the connection
+    // opened (a copy was moved over it, or it was removed or renamed away):
+    // this connection is done with, but opening the path again may succeed.
+    static Status stale(std::string message)
+    {
+        Status status{Code::IoError, std::move(message)};
+        status.m_isStale = true;
+        return status;
+    }
 
     bool isOk() const { return m_code == Code::Ok; }
     Code code() const { return m_code; }
     const std::string& message() const { return m_message; }
+    bool isStale() const { return m_isStale; }
 
     // "corrupt: <message>"
     std::string toString() const;
@@ -34,6 +44,7 @@ private:
 
     Code m_code = Code::Ok;
     std::string m_message;
+    bool m_isStale = false;
 };
 
 // A value or the Status that explains its absence.

@@ -91,6 +91,37 @@ bool isReadOnlyFile(const QString& path)
     return !info.isWritable() || (info.permissions() & writeBits) == 0;
 }
 
+jet::Result<std::unique_ptr<jet::Database>> openEngine(const QString& path, bool isReadOnly)
+{
+    jet::OpenOptions options;
+    options.jet3CodePage = 936;
+    options.readOnly = isReadOnly;
+    // Stray pages the engine passes over are told in the program's own log.
+    options.warn = [](const std::string& line) { qCWarning(lcDb) << fromUtf8(line); };
+    return jet::Database::open(QFile::encodeName(path).toStdString(), options);
+}
+
+// The columns and rows of a query, both empty when it fails.
+jet::Status readRows(const jet::Database& db, const Query& query, std::vector<std::string>& columns,
+                     std::vector<jet::Row>& rows)
+{
+    columns.clear();
+    rows.clear();
+    auto described = db.columns(utf8(query.table));
+    if (!described.isOk())
+        return described.status();
+    std::vector<jet::Condition> where;
+    for (const auto& [column, value] : query.where)
+        where.push_back({utf8(column), utf8(value)});
+    auto selected = db.select(utf8(query.table), where);
+    if (!selected.isOk())
+        return selected.status();
+    for (const auto& column : described.value())
+        columns.push_back(column.name);
+    rows = std::move(selected).value();
+    return jet::Status::ok();
+}
+
 } // namespace
 
 void setDbFailureReporter(DbFailureReporter reporter)
@@ -115,22 +146,32 @@ bool DbConnection::open(const QString& path, const QString& password)
     // The course databases carry no password; the engine opens any file.
     Q_UNUSED(password);
     close();
-    jet::OpenOptions options;
-    options.jet3CodePage = 936;
-    // A course installed read-only can still be read; only its stores fail.
-    options.readOnly = isReadOnlyFile(path);
-    // Stray pages the engine passes over are told in the program's own log.
-    options.warn = [](const std::string& line) { qCWarning(lcDb) << fromUtf8(line); };
-    auto opened = jet::Database::open(QFile::encodeName(path).toStdString(), options);
-    if (!opened.isOk()) {
-        qCWarning(lcDb) << "cannot open" << path << QString::fromStdString(opened.status().toString());
-        report(path, DbFailure::Step::Read, openFailure(path, opened.status()));
+    const jet::Status status = attach(path);
+    if (!status.isOk()) {
+        qCWarning(lcDb) << "cannot open" << path << QString::fromStdString(status.toString());
+        report(path, DbFailure::Step::Read, openFailure(path, status));
         return false;
     }
+    return true;
+}
+
+jet::Status DbConnection::attach(const QString& path)
+{
+    // A course installed read-only can still be read; only its stores fail.
+    const bool isReadOnly = isReadOnlyFile(path);
+    auto opened = openEngine(path, isReadOnly);
+    if (!opened.isOk())
+        return opened.status();
     m_db = std::shared_ptr<jet::Database>(std::move(opened).value());
     m_path = path;
-    m_isReadOnly = options.readOnly;
-    return true;
+    m_isReadOnly = isReadOnly;
+    return jet::Status::ok();
+}
+
+jet::Status DbConnection::reopen()
+{
+    qCInfo(lcDb) << m_path << "is no longer the file opened; opening it again";
+    return attach(m_path);
 }
 
 void DbConnection::close()
@@ -168,6 +209,7 @@ struct Recordset::Impl
     std::shared_ptr<jet::Database> db;
     QString path; // of the file the rows came from
     bool isReadOnly = false;
+    Query query;
     std::string table;
     std::vector<std::string> columns;
     std::vector<jet::Row> rows;
@@ -175,6 +217,7 @@ struct Recordset::Impl
     // Changes of the current row not yet stored, and its cells as stored.
     std::vector<std::pair<std::string, std::string>> pending;
     std::vector<jet::Cell> storedCells;
+    QStringList unknownFields; // set since the last store: it must refuse the record
 
     bool isEof() const { return position >= rows.size(); }
 
@@ -200,6 +243,66 @@ struct Recordset::Impl
             rows[position].cells = storedCells;
         pending.clear();
         storedCells.clear();
+        unknownFields.clear();
+    }
+
+    bool isPending(const std::string& column) const
+    {
+        return std::any_of(pending.begin(), pending.end(),
+                           [&](const auto& change) { return change.first == column; });
+    }
+
+    // The current row in `db`, a file moved over the one the rows came from:
+    // the row the query selects there (its conditions taken from the row as
+    // read, which earlier stores may have changed) that holds what was read
+    // in every column this store leaves alone. Rows alike in all of those are
+    // told apart by their place, as a copy keeps it.
+    jet::Result<jet::RowId> findRowIn(const jet::Database& db) const
+    {
+        const std::string where = utf8(path) + ": table " + table + ": ";
+        auto columnsThere = db.columns(table);
+        if (!columnsThere.isOk())
+            return columnsThere.status();
+        // Columns compared: this file's place of each one read and not stored.
+        std::vector<std::pair<size_t, size_t>> compared;
+        for (size_t i = 0; i < columns.size() && i < storedCells.size(); ++i) {
+            if (isPending(columns[i]))
+                continue;
+            const auto there = std::find_if(columnsThere->begin(), columnsThere->end(),
+                                            [&](const jet::Column& c) { return c.name == columns[i]; });
+            if (there == columnsThere->end())
+                return jet::Status::notFound(where + "no column " + columns[i] + " any more");
+            compared.emplace_back(i, static_cast<size_t>(there - columnsThere->begin()));
+        }
+        std::vector<jet::Condition> conditions;
+        for (const auto& [column, value] : query.where) {
+            const int at = columnIndex(column);
+            const bool isKnown =
+                at >= 0 && static_cast<size_t>(at) < storedCells.size() && !storedCells[at].isNull;
+            conditions.push_back({utf8(column), isKnown ? storedCells[at].text : utf8(value)});
+        }
+        auto candidates = db.select(table, conditions);
+        if (!candidates.isOk())
+            return candidates.status();
+        std::vector<jet::RowId> alike;
+        for (const jet::Row& candidate : *candidates) {
+            const bool isAlike = std::all_of(compared.begin(), compared.end(), [&](const auto& pair) {
+                const jet::Cell& read = storedCells[pair.first];
+                if (pair.second >= candidate.cells.size())
+                    return false;
+                const jet::Cell& cell = candidate.cells[pair.second];
+                return read.isNull == cell.isNull && read.text == cell.text;
+            });
+            if (isAlike)
+                alike.push_back(candidate.id);
+        }
+        const jet::RowId readId = rows[position].id;
+        if (alike.size() == 1)
+            return alike.front();
+        if (std::find(alike.begin(), alike.end(), readId) != alike.end())
+            return readId;
+        return jet::Status::notFound(where + (alike.empty() ? "the row to store is no longer in the file"
+                                                            : "the row to store cannot be told from others"));
     }
 };
 
@@ -210,33 +313,35 @@ Recordset::~Recordset() = default;
 bool Recordset::open(const Query& query)
 {
     close();
-    const auto db = m_connection ? m_connection->database() : nullptr;
+    auto db = m_connection ? m_connection->database() : nullptr;
     if (!db) {
         qCWarning(lcDb) << "query on a closed connection:" << query.text();
         return false;
     }
-    auto columns = db->columns(utf8(query.table));
-    if (!columns.isOk()) {
-        qCWarning(lcDb) << query.text() << QString::fromStdString(columns.status().toString());
-        report(m_connection->path(), DbFailure::Step::Read, readFailure(columns.status()));
+    Impl& r = *m_impl;
+    jet::Status status = readRows(*db, query, r.columns, r.rows);
+    if (status.isStale()) {
+        qCInfo(lcDb) << query.text() << QString::fromStdString(status.toString());
+        const jet::Status reopened = m_connection->reopen();
+        if (!reopened.isOk()) {
+            qCWarning(lcDb) << "cannot open again" << m_connection->path()
+                            << QString::fromStdString(reopened.toString());
+            report(m_connection->path(), DbFailure::Step::Read, openFailure(m_connection->path(), reopened));
+            return false;
+        }
+        db = m_connection->database();
+        status = readRows(*db, query, r.columns, r.rows);
+    }
+    if (!status.isOk()) {
+        qCWarning(lcDb) << query.text() << QString::fromStdString(status.toString());
+        report(m_connection->path(), DbFailure::Step::Read, readFailure(status));
         return false;
     }
-    std::vector<jet::Condition> where;
-    for (const auto& [column, value] : query.where)
-        where.push_back({utf8(column), utf8(value)});
-    auto rows = db->select(utf8(query.table), where);
-    if (!rows.isOk()) {
-        qCWarning(lcDb) << query.text() << QString::fromStdString(rows.status().toString());
-        report(m_connection->path(), DbFailure::Step::Read, readFailure(rows.status()));
-        return false;
-    }
-    m_impl->db = db;
-    m_impl->path = m_connection->path();
-    m_impl->isReadOnly = m_connection->isReadOnly();
-    m_impl->table = utf8(query.table);
-    for (const auto& column : columns.value())
-        m_impl->columns.push_back(column.name);
-    m_impl->rows = std::move(rows).value();
+    r.db = db;
+    r.path = m_connection->path();
+    r.isReadOnly = m_connection->isReadOnly();
+    r.query = query;
+    r.table = utf8(query.table);
     return true;
 }
 
@@ -282,6 +387,8 @@ void Recordset::setField(const QString& name, const QString& value)
     auto& cells = m_impl->rows[m_impl->position].cells;
     if (column < 0 || static_cast<size_t>(column) >= cells.size()) {
         qCWarning(lcDb) << "no field" << name << "in" << fromUtf8(m_impl->table);
+        if (!m_impl->unknownFields.contains(name))
+            m_impl->unknownFields << name;
         return;
     }
     if (m_impl->pending.empty())
@@ -301,25 +408,66 @@ void Recordset::setField(const QString& name, const QString& value)
 
 bool Recordset::update()
 {
-    if (m_impl->isEof()) {
-        m_impl->discardPending();
+    Impl& r = *m_impl;
+    if (r.isEof()) {
+        r.discardPending();
         return false;
     }
-    if (m_impl->pending.empty())
+    // A record is stored whole or not at all: one field the table lacks
+    // refuses the others too.
+    if (!r.unknownFields.isEmpty()) {
+        qCWarning(lcDb) << "cannot store a row of" << fromUtf8(r.table) << "without the fields"
+                        << r.unknownFields.join(QStringLiteral(", "));
+        report(r.path, DbFailure::Step::Store, DbFailure::Reason::NotADatabase);
+        r.discardPending();
+        return false;
+    }
+    if (r.pending.empty())
         return true;
-    const jet::Status status =
-        m_impl->db->update(m_impl->table, m_impl->rows[m_impl->position].id, m_impl->pending);
+    bool isReadOnly = r.isReadOnly;
+    jet::Status status = r.db->update(r.table, r.rows[r.position].id, r.pending);
+    if (status.isStale()) {
+        qCInfo(lcDb) << "storing a row of" << fromUtf8(r.table) << QString::fromStdString(status.toString());
+        status = storeAgain(isReadOnly);
+    }
     if (!status.isOk()) {
-        qCWarning(lcDb) << "cannot store a row of" << fromUtf8(m_impl->table)
+        qCWarning(lcDb) << "cannot store a row of" << fromUtf8(r.table)
                         << QString::fromStdString(status.toString());
-        report(m_impl->path, DbFailure::Step::Store,
-               m_impl->isReadOnly ? DbFailure::Reason::ReadOnly : storeFailure(status));
-        m_impl->discardPending();
+        report(r.path, DbFailure::Step::Store,
+               isReadOnly ? DbFailure::Reason::ReadOnly : storeFailure(status));
+        r.discardPending();
         return false;
     }
-    m_impl->pending.clear();
-    m_impl->storedCells.clear();
+    r.pending.clear();
+    r.storedCells.clear();
     return true;
+}
+
+// The rows stay those of the file read, with its row places, so every later
+// store of this recordset finds its row again the same way.
+jet::Status Recordset::storeAgain(bool& isReadOnly)
+{
+    const Impl& r = *m_impl;
+    isReadOnly = false;
+    std::shared_ptr<jet::Database> db;
+    if (m_connection && m_connection->isOpen() && m_connection->path() == r.path) {
+        if (jet::Status s = m_connection->reopen(); !s.isOk())
+            return s;
+        db = m_connection->database();
+        isReadOnly = m_connection->isReadOnly();
+    } else {
+        // The connection has moved on to another file; this one is opened for the store alone.
+        const bool isReadOnlyNow = isReadOnlyFile(r.path);
+        auto opened = openEngine(r.path, isReadOnlyNow);
+        if (!opened.isOk())
+            return opened.status();
+        db = std::shared_ptr<jet::Database>(std::move(opened).value());
+        isReadOnly = isReadOnlyNow;
+    }
+    auto row = r.findRowIn(*db);
+    if (!row.isOk())
+        return row.status();
+    return db->update(r.table, *row, r.pending);
 }
 
 void Recordset::close()

@@ -10,7 +10,8 @@
 
 namespace jet {
 class Database;
-}
+class Status;
+} // namespace jet
 
 namespace platform {
 
@@ -42,6 +43,12 @@ struct Query
 };
 
 // `数据库连接1`: one open Access file. Opening replaces the file open before.
+//
+// Course files are replaced under a running program (an updater or a backup
+// restore moves a copy over them). When the engine says the path no longer
+// names the file a query or a store used, the connection opens the path
+// again, once, and the query or store is repeated there; only when that
+// fails too is the failure told.
 class DbConnection
 {
 public:
@@ -62,6 +69,12 @@ public:
     std::shared_ptr<jet::Database> database() const; // null when closed
 
 private:
+    friend class Recordset;
+    // Opens path() again; the database held stays when that fails, so that
+    // a later query tries once more. Tells nothing.
+    jet::Status reopen();
+    jet::Status attach(const QString& path);
+
     QString m_path;
     bool m_isReadOnly = false;
     std::shared_ptr<jet::Database> m_db;
@@ -85,13 +98,21 @@ public:
     int recordCount() const;
     QString field(const QString& name) const;
     // Writes into the current record; nothing reaches the file before update().
+    // A field the table lacks makes the next update() refuse the whole record.
     void setField(const QString& name, const QString& value);
-    // Stores the current record durably. False, with the file unchanged, on failure.
+    // Stores the current record durably. False, with the file unchanged and
+    // the failure told, when any field cannot be stored. Repeated on a file
+    // moved over the one read, the store goes to the row there that this
+    // query selects and that holds what was read in every field not stored;
+    // with no such row it fails.
     bool update();
     void close();
 
 private:
     struct Impl;
+    // The store repeated on the file the path names now.
+    jet::Status storeAgain(bool& isReadOnly);
+
     DbConnection* m_connection;
     std::unique_ptr<Impl> m_impl;
 };

@@ -1,11 +1,15 @@
 #include "compact_fixture.h"
 
+#include "lesson/course_data_alerts.h"
 #include "platform/ui/list_view.h"
 
 #include <QComboBox>
 #include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -254,6 +258,32 @@ TEST_F(ReadingLoopTest, StartsOnTheStoredLessonWithTheBasicTextAndWritesNothing)
         }
         window.reset();
     }
+}
+
+// A course updater or a backup restore moves a copy over the lesson database
+// while an item plays: the next item still shows and plays, and nothing is told.
+TEST_F(ReadingLoopTest, ADatabaseMovedOverWhileAnItemPlaysKeepsTheLoopGoing)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    ASSERT_NO_FATAL_FAILURE(writeSettings("课程索引", "Lesson1"));
+    CourseDataAlerts alerts(services.dir, messages);
+    createWindow().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    run(Step::End);
+    ASSERT_EQ(window->日文显示标签->text(), "どうぞよろしく。");
+
+    const QString database = path("\\pic\\lianxi\\dc.bmp");
+    ASSERT_TRUE(QFile::copy(database, database + ".new"));
+    ASSERT_EQ(std::rename(QFile::encodeName(database + ".new").constData(),
+                          QFile::encodeName(database).constData()),
+              0);
+    run(Step::End);
+    EXPECT_EQ(window->日文显示标签->text(), "こちらこそ。");
+    EXPECT_EQ(window->中文显示标签->text(), "彼此彼此。");
+    EXPECT_EQ(soundsPlayed(), (QStringList{"k0101", "k0102", "k0103"}));
+    EXPECT_TRUE(isPolling());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(ReadingLoopTest, OrderListHoldsTheSetsKeysInTableOrder)

@@ -356,8 +356,12 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
         ASSERT_FALSE(rows.isOk());
         EXPECT_EQ(rows.status().code(), c.code) << rows.status().toString();
         EXPECT_NE(rows.status().message().find(c.mention), std::string::npos) << rows.status().message();
+        // Only a file gone from its path is worth opening again.
+        const bool isStale = c.code == jet::Status::Code::IoError;
+        EXPECT_EQ(rows.status().isStale(), isStale);
         const jet::Status stored = (*db)->update("kecheng", (*before)[1].id, {{"kb", "Stored"}});
         EXPECT_FALSE(stored.isOk());
+        EXPECT_EQ(stored.isStale(), isStale) << stored.toString();
         // Nothing was written to what the path names now.
         if (std::filesystem::exists(path) && c.code == jet::Status::Code::IoError) {
             auto reopened = jet::Database::open(path);

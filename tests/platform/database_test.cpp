@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "jet/builder.h"
@@ -46,6 +49,11 @@ protected:
                                           {{"Lesson1  家庭问候", "Lesson1"}, {"Lesson2  购物", "Lesson2"}});
         ASSERT_TRUE(jet::buildDatabase(lessonPath().toStdString(), {study, course}).isOk());
 
+        ASSERT_TRUE(jet::buildDatabase(practicePath().toStdString(), {quizTable()}).isOk());
+    }
+
+    static jet::TableSpec quizTable()
+    {
         jet::TableSpec quiz = textTable("lianxi", {"id", "biaoshi", "timu", "daan", "nin", "shuru"},
                                         {
                                             {"Lesson1音选日句子", "q1", "一", "A", "错误", "B"},
@@ -56,7 +64,27 @@ protected:
         quiz.columns.push_back({"score", jet::ColumnType::Long, 0});
         for (auto& row : quiz.rows)
             row.push_back("0");
-        ASSERT_TRUE(jet::buildDatabase(practicePath().toStdString(), {quiz}).isOk());
+        return quiz;
+    }
+
+    // What a course updater or a backup restore does: the new file is
+    // written beside the old one and moved over it.
+    static void moveOver(const QString& path, const QByteArray& bytes)
+    {
+        const QString fresh = path + u".new"_s;
+        QFile file(fresh);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    }
+
+    static QByteArray built(const jet::TableSpec& table)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"built.bmp"_s);
+        EXPECT_TRUE(jet::buildDatabase(path.toStdString(), {table}).isOk());
+        return contentOf(path);
     }
 
     QString lessonPath() const { return m_dir.filePath(u"dc.bmp"_s); }
@@ -271,21 +299,36 @@ TEST(DatabaseFile, Jet3TextReadsAsGbk)
 
 // A refused store names its reason to the program's reporter: a file without
 // write permission is read-only for every user, root included; a damaged file
-// and any other failure differ.
+// and any other failure differ. A record is stored whole or not at all.
 TEST_F(DatabaseTest, FailedStoresTellWhy)
 {
     using Reason = platform::DbFailure::Reason;
+    using Fields = QList<QPair<QString, QString>>;
+    const Fields answer{{u"nin"_s, u"正确"_s}};
     const struct
     {
         const char* name;
         std::function<void(const QString&)> beforeOpen;
         std::function<void(const QString&)> afterQuery;
+        Fields fields;
         Reason reason;
     } cases[] = {
         {"read-only file",
          [](const QString& path) { QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup); },
          {},
+         answer,
          Reason::ReadOnly},
+        {"a field the table lacks",
+         {},
+         {},
+         {{u"nin"_s, u"正确"_s}, {u"answer"_s, u"A"_s}},
+         Reason::NotADatabase},
+        {"only fields the table lacks", {}, {}, {{u"answer"_s, u"A"_s}}, Reason::NotADatabase},
+        {"a column the engine refuses",
+         {},
+         {},
+         {{u"nin"_s, u"正确"_s}, {u"score"_s, u"10"_s}},
+         Reason::NotWritable},
         {"damaged table",
          {},
          [](const QString& path) {
@@ -296,10 +339,12 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
                  file.write(QByteArray(4096, '\x5a'));
              }
          },
+         answer,
          Reason::Damaged},
         {"journal in the way",
          {},
          [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + u"-journal"_s)); },
+         answer,
          Reason::NotWritable},
     };
     std::vector<std::pair<QString, platform::DbFailure>> reported;
@@ -321,8 +366,10 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
         if (c.afterQuery)
             c.afterQuery(practicePath());
         const QByteArray before = contentOf(practicePath());
-        records.setField(u"nin"_s, u"正确"_s);
+        for (const auto& [field, value] : c.fields)
+            records.setField(field, value);
         EXPECT_FALSE(records.update());
+        EXPECT_EQ(records.field(u"nin"_s), u"错误"_s);
         EXPECT_EQ(contentOf(practicePath()), before);
         ASSERT_EQ(reported.size(), 1u);
         EXPECT_EQ(reported[0].first, practicePath());
@@ -330,6 +377,151 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
         EXPECT_EQ(reported[0].second.reason, c.reason);
         QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::WriteOwner);
         QDir(practicePath() + u"-journal"_s).removeRecursively();
+    }
+    platform::setDbFailureReporter({});
+}
+
+// Course files are replaced under a running program: a copy is moved over the
+// file a connection has open. The connection opens the path again, once, and
+// the query is repeated there; a path that names no database any more is told
+// as at opening.
+TEST_F(DatabaseTest, QueriesFollowAFileMovedOverTheOneOpen)
+{
+    using Reason = platform::DbFailure::Reason;
+    jet::TableSpec renamed = quizTable();
+    renamed.rows[1][2] = "二（新）";
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> change;
+        QStringList texts;                // timu of every row, after the change
+        std::optional<Reason> toldReason; // of the one failure told
+    } cases[] = {
+        {"an identical copy",
+         [](const QString& path) { moveOver(path, contentOf(path)); },
+         {u"一"_s, u"二"_s, u"三"_s, u"四"_s},
+         std::nullopt},
+        {"a new edition",
+         [&](const QString& path) { moveOver(path, built(renamed)); },
+         {u"一"_s, u"二（新）"_s, u"三"_s, u"四"_s},
+         std::nullopt},
+        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, {}, Reason::Missing},
+        {"renamed away",
+         [](const QString& path) { ASSERT_TRUE(QFile::rename(path, path + u".old"_s)); },
+         {},
+         Reason::Missing},
+        {"replaced by a text file",
+         [](const QString& path) { moveOver(path, QByteArray(8192, 'x')); },
+         {},
+         Reason::NotADatabase},
+    };
+    std::vector<std::pair<QString, platform::DbFailure>> reported;
+    platform::setDbFailureReporter([&reported](const QString& path, platform::DbFailure failure) {
+        reported.emplace_back(path, failure);
+    });
+    const platform::Query all{u"lianxi"_s, {}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        const QByteArray original = contentOf(practicePath());
+        reported.clear();
+        platform::DbConnection connection;
+        ASSERT_TRUE(connection.open(practicePath()));
+        ASSERT_EQ(column(connection, all, u"timu"_s).size(), 4);
+        c.change(practicePath());
+
+        EXPECT_EQ(column(connection, all, u"timu"_s), c.texts);
+        if (c.toldReason) {
+            ASSERT_EQ(reported.size(), 1u);
+            EXPECT_EQ(reported[0].first, practicePath());
+            EXPECT_EQ(reported[0].second.step, platform::DbFailure::Step::Read);
+            EXPECT_EQ(reported[0].second.reason, *c.toldReason);
+        } else {
+            EXPECT_TRUE(reported.empty());
+        }
+        // Once the path names the course file again, the same connection reads it.
+        moveOver(practicePath(), original);
+        reported.clear();
+        EXPECT_EQ(column(connection, all, u"timu"_s), (QStringList{u"一"_s, u"二"_s, u"三"_s, u"四"_s}));
+        EXPECT_TRUE(reported.empty());
+        EXPECT_EQ(connection.path(), practicePath());
+    }
+    platform::setDbFailureReporter({});
+}
+
+// A store whose file was moved over after its rows were read goes to the file
+// the path names now, into the row its query selects there that holds what
+// was read in every other field, wherever the row lies in the new file. A row
+// that is gone, or changed, is not stored into: the store is refused and told.
+TEST_F(DatabaseTest, StoresFollowAFileMovedOverTheOneRead)
+{
+    jet::TableSpec reordered = quizTable();
+    std::reverse(reordered.rows.begin(), reordered.rows.end());
+    jet::TableSpec withoutQ2 = quizTable();
+    withoutQ2.rows.erase(withoutQ2.rows.begin() + 1);
+    jet::TableSpec q2Changed = quizTable();
+    q2Changed.rows[1][3] = "C"; // another answer: no longer the question read
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> change;
+        QStringList biaoshi; // of every row of the file afterwards, in table order
+        QStringList shuru;   // ... and what it holds
+        int toldCount;       // stores refused and told
+    } cases[] = {
+        {"an identical copy",
+         [](const QString& path) { moveOver(path, contentOf(path)); },
+         {u"q1"_s, u"q2"_s, u"q3"_s, u"q4"_s},
+         {u"q1!"_s, u"q2!"_s, u"D"_s, u"q4!"_s},
+         0},
+        {"rows in the reverse order",
+         [&](const QString& path) { moveOver(path, built(reordered)); },
+         {u"q4"_s, u"q3"_s, u"q2"_s, u"q1"_s},
+         {u"q4!"_s, u"D"_s, u"q2!"_s, u"q1!"_s},
+         0},
+        {"a row gone",
+         [&](const QString& path) { moveOver(path, built(withoutQ2)); },
+         {u"q1"_s, u"q3"_s, u"q4"_s},
+         {u"q1!"_s, u"D"_s, u"q4!"_s},
+         1},
+        {"a row changed",
+         [&](const QString& path) { moveOver(path, built(q2Changed)); },
+         {u"q1"_s, u"q2"_s, u"q3"_s, u"q4"_s},
+         {u"q1!"_s, u"B"_s, u"D"_s, u"q4!"_s},
+         1},
+        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, {}, {}, 3},
+    };
+    std::vector<std::pair<QString, platform::DbFailure>> reported;
+    platform::setDbFailureReporter([&reported](const QString& path, platform::DbFailure failure) {
+        reported.emplace_back(path, failure);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        reported.clear();
+        platform::DbConnection connection;
+        ASSERT_TRUE(connection.open(practicePath()));
+        platform::Recordset records(&connection);
+        ASSERT_TRUE(records.open({u"lianxi"_s, {{u"id"_s, u"Lesson1音选日句子"_s}}}));
+        c.change(practicePath());
+
+        int stored = 0;
+        for (records.moveFirst(); !records.isEof(); records.moveNext()) {
+            records.setField(u"shuru"_s, records.field(u"biaoshi"_s) + u"!"_s);
+            stored += records.update() ? 1 : 0;
+        }
+        EXPECT_EQ(stored, 3 - c.toldCount);
+        EXPECT_EQ(static_cast<int>(reported.size()), c.toldCount);
+        for (const auto& [path, failure] : reported) {
+            EXPECT_EQ(path, practicePath());
+            EXPECT_EQ(failure.step, platform::DbFailure::Step::Store);
+        }
+        EXPECT_EQ(QFileInfo::exists(practicePath()), !c.biaoshi.isEmpty());
+
+        platform::DbConnection reader;
+        reader.open(practicePath());
+        EXPECT_EQ(column(reader, {u"lianxi"_s, {}}, u"biaoshi"_s), c.biaoshi);
+        EXPECT_EQ(column(reader, {u"lianxi"_s, {}}, u"shuru"_s), c.shuru);
     }
     platform::setDbFailureReporter({});
 }

@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -669,6 +670,19 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
          {},
          [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "-journal")); },
          "课程数据文件“pic/lianxi/lianxi.bmp”无法读取，相关的课程内容无法显示。"},
+        // The chosen text has nowhere to go, so the mark is not stored either.
+        {"practice table without shuru",
+         [](const QString& path) {
+             jet::TableSpec table = lianxiTable(quizRows());
+             table.columns.pop_back();
+             for (auto& row : table.rows)
+                 row.pop_back();
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(jet::buildDatabase(path.toStdString(), {table}).isOk());
+         },
+         {},
+         "答题结果无法保存：课程数据文件“pic/lianxi/"
+         "lianxi.bmp”无法写入。练习可以继续，但这次的答题记录不会保留。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -705,6 +719,37 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
         EXPECT_EQ(contentOf(dir.practicePath()), before);
         QFile::setPermissions(dir.practicePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// A course updater or a backup restore moves a copy over the practice
+// database while a question is shown: the answers go to the file the path
+// names now, and nothing is told.
+TEST_F(QuizPageTest, AnswersGoToAPracticeFileMovedOverTheOneLoaded)
+{
+    const auto moveCopyOver = [&] {
+        const QString path = program.practicePath();
+        ASSERT_TRUE(QFile::copy(path, path + ".new"));
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
+            0);
+    };
+    CourseDataAlerts alerts(program.services.dir, program.messages);
+    enterPage();
+    startQuiz();
+    page.练习自动模式选择框->setChecked(false);
+    ASSERT_EQ(state.CurrentKey, "s1");
+    ASSERT_NO_FATAL_FAILURE(moveCopyOver());
+    click(option("おはよう。"));
+    EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"正确", "おはよう。"}));
+
+    click(page.练习下一题按钮);
+    ASSERT_EQ(state.CurrentKey, "s2");
+    ASSERT_NO_FATAL_FAILURE(moveCopyOver());
+    click(option("はい。"));
+    EXPECT_EQ(program.exportedAnswer("s2"), (StoredAnswer{"错误", "はい。"}));
+    EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"正确", "おはよう。"}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(program.messages.shown.empty());
 }
 
 // The advance keeps its second under the score window: submitting right after
