@@ -167,6 +167,8 @@ int main(int argc, char** argv)
             ++failed;
         if (i % 50 == 0)
             census.balance(); // keeps the tracer's record of the run short
+        if ((i + 1) % 200 == 0 && i + 1 < plays)
+            print(qPrintable(QString("after %1 plays").arg(i + 1)), usageNow(census));
     }
     const qint64 playingMs = clock.elapsed();
     runFor(1000);
