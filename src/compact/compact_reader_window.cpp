@@ -369,7 +369,9 @@ void CompactReaderWindow::closeDatabase()
 
 void CompactReaderWindow::ExitProgram()
 {
-    m_services.effects->play(m_services.dir.path("\\效果\\click.wav"));
+    // The program ends at once: the click sounds through an output that runs
+    // already, but starts none that the end would cut off half-made.
+    m_services.effects->playIfReady(m_services.dir.path("\\效果\\click.wav"));
     closeDatabase();
     m_endProgram(0);
 }

@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 constexpr int kFrameWidth = 882;
@@ -94,8 +96,11 @@ void MainWindow::buildFrame()
     Tallowby按钮 =
         makeButton(主容器, "Tallowby按钮", {744, 92, 126, 28}, "button_tallowby", "切换到 Tallowby");
     // The frame's buttons carry their own click, which they play when pressed.
-    for (platform::ImageButton* button : {最小化按钮, 退出软件按钮, 课程选择按钮, Tallowby按钮})
-        button->setPressSound(m_services.effects, m_services.dir.path("\\效果\\click.wav"));
+    // Exit and hand-over end the program: their click starts no sound output.
+    using Output = platform::ImageButton::SoundOutput;
+    for (auto [button, output] : {std::pair{最小化按钮, Output::MayStart}, {退出软件按钮, Output::MustBeRunning},
+                                  {课程选择按钮, Output::MayStart}, {Tallowby按钮, Output::MustBeRunning}})
+        button->setPressSound(m_services.effects, m_services.dir.path("\\效果\\click.wav"), output);
     课程选择按钮->setText("课程选择");
     Tallowby按钮->setText("Tallowby");
     for (platform::ImageButton* button : {课程选择按钮, Tallowby按钮}) {

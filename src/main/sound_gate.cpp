@@ -21,6 +21,12 @@ void SoundGate::play(const QString& wavPath)
         m_held << wavPath;
 }
 
+void SoundGate::playIfReady(const QString& wavPath)
+{
+    if (m_isOpen)
+        m_effects.playIfReady(wavPath);
+}
+
 bool SoundGate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint) {

@@ -21,6 +21,8 @@ public:
     void openAfterFirstPaint(QWidget* window);
 
     void play(const QString& wavPath) override;
+    // Before the gate opens no output runs yet: the effect is skipped.
+    void playIfReady(const QString& wavPath) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

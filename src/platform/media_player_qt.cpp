@@ -61,7 +61,9 @@ OneShotPlayback::OneShotPlayback(const QString& path, QObject* parent) : QObject
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
     g_object_set(m_pipeline, "uri", uri.constData(), nullptr);
     // Audio only: a cover picture inside an mp3 must not open a video window.
-    gst_util_set_object_arg(G_OBJECT(m_pipeline), "flags", "audio+soft-volume");
+    // No soft volume either: nothing here sets a volume, and GStreamer 1.22
+    // never frees the volume element a playbin makes for it.
+    gst_util_set_object_arg(G_OBJECT(m_pipeline), "flags", "audio");
     m_bus = gst_element_get_bus(m_pipeline);
 }
 
@@ -80,7 +82,11 @@ void OneShotPlayback::start()
     m_watchdog.start(kLoadTimeoutMs);
     m_busPoll.start();
     GstElement* pipeline = GST_ELEMENT(gst_object_ref(m_pipeline));
-    PipelineWorker::shared().post([pipeline] {
+    PipelineWorker::shared().post([pipeline, isReleased = m_isReleased] {
+        if (*isReleased) {
+            gst_object_unref(pipeline);
+            return;
+        }
         if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             // Most failures post their own error; make sure one is there.
             GError* error = g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_STATE_CHANGE, "cannot start");
@@ -165,6 +171,7 @@ void OneShotPlayback::releasePipeline()
         return;
     GstElement* pipeline = m_pipeline;
     m_pipeline = nullptr;
+    *m_isReleased = true;
     PipelineWorker::shared().post([pipeline] {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
@@ -176,6 +183,7 @@ QtMediaPlayer::QtMediaPlayer(QObject* parent) : MediaPlayer(parent) {}
 QtMediaPlayer::~QtMediaPlayer()
 {
     delete m_playback;
+    PipelineWorker::shared().finishPending(PipelineWorker::kExitLimit);
 }
 
 void QtMediaPlayer::open(const QString& path)

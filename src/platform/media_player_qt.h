@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -56,6 +59,9 @@ private:
     QString m_path;
     GstElement* m_pipeline = nullptr;
     GstBus* m_bus = nullptr;
+    // Set when the pipeline is handed over for teardown; a start still waiting
+    // on the worker then leaves the pipeline, and its sink, unmade.
+    std::shared_ptr<std::atomic<bool>> m_isReleased = std::make_shared<std::atomic<bool>>(false);
     QTimer m_busPoll;
     QTimer m_watchdog;
     QElapsedTimer m_sinceStart;
@@ -74,6 +80,8 @@ class QtMediaPlayer : public MediaPlayer
     Q_OBJECT
 public:
     explicit QtMediaPlayer(QObject* parent = nullptr);
+    // Silences what plays and waits, a bounded time, until the pipelines'
+    // worker has torn it down.
     ~QtMediaPlayer() override;
 
     void open(const QString& path) override;

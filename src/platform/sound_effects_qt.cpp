@@ -152,12 +152,18 @@ void tuneSink(GstBin*, GstBin*, GstElement* element, gpointer)
 class EffectMixer : public std::enable_shared_from_this<EffectMixer>
 {
 public:
-    void play(const QString& path);
+    void play(const QString& path, bool mayStartOutput);
     int activeCount() const;
     int decodeCount() const;
     void shutDown();
 
 private:
+    bool isShutDown() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_isShutDown;
+    }
+
     struct Voice
     {
         std::shared_ptr<const Samples> samples;
@@ -170,7 +176,7 @@ private:
         int waiting = 0;                        // plays asked for while decoding
     };
 
-    bool ensureOutput();
+    bool ensureOutput(bool mayStart);
     GstElement* buildOutput();
     bool makeRoom();
     void setOutputState(GstState state);
@@ -196,10 +202,10 @@ private:
     guint64 m_framesPushed = 0;
 };
 
-void EffectMixer::play(const QString& path)
+void EffectMixer::play(const QString& path, bool mayStartOutput)
 {
     std::lock_guard lock(m_mutex);
-    if (m_isShutDown || !ensureOutput())
+    if (m_isShutDown || !ensureOutput(mayStartOutput))
         return;
     auto found = m_files.find(path);
     if (found == m_files.end()) {
@@ -281,15 +287,18 @@ void EffectMixer::setOutputState(GstState state)
     // Posted in order, so a pause and the play that follows it end playing.
     PipelineWorker::shared().post(
         [self = shared_from_this(), output = GST_ELEMENT(gst_object_ref(m_output)), state] {
-            gst_element_set_state(output, state);
+            if (!self->isShutDown())
+                gst_element_set_state(output, state);
             gst_object_unref(output);
         });
 }
 
-bool EffectMixer::ensureOutput()
+bool EffectMixer::ensureOutput(bool mayStart)
 {
     if (m_output && !m_isOutputBroken)
         return true;
+    if (!mayStart)
+        return false;
     if (m_isOutputBroken) {
         // A sound device that failed is tried again now and then, not at every effect.
         if (m_brokenSince.elapsed() < kOutputRetryMs)
@@ -312,6 +321,11 @@ bool EffectMixer::ensureOutput()
     }
     GstElement* output = GST_ELEMENT(gst_object_ref(m_output));
     PipelineWorker::shared().post([self = shared_from_this(), output] {
+        // Not begun before the program's end: the sink is never made.
+        if (self->isShutDown()) {
+            gst_object_unref(output);
+            return;
+        }
         self->m_framesPushed = 0;
         if (gst_element_set_state(output, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             qCWarning(lcEffects) << "the sound effects' output cannot start";
@@ -410,6 +424,9 @@ GstBusSyncReply EffectMixer::onBusMessage(GstBus*, GstMessage* message, gpointer
         std::lock_guard lock(self->m_mutex);
         self->markOutputBroken();
     }
+    // A dropped message is the handler's to free; kept, each would hold its
+    // element for good, a dozen of them at every pause and wake of the output.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
@@ -430,6 +447,7 @@ void EffectMixer::shutDown()
             gst_object_unref(output);
         });
     }
+    PipelineWorker::shared().finishPending(PipelineWorker::kExitLimit);
 }
 
 QtSoundEffects::QtSoundEffects(QObject* parent) : QObject(parent), m_mixer(std::make_shared<EffectMixer>()) {}
@@ -442,7 +460,13 @@ QtSoundEffects::~QtSoundEffects()
 void QtSoundEffects::play(const QString& wavPath)
 {
     if (isPlayableFile(wavPath))
-        m_mixer->play(wavPath);
+        m_mixer->play(wavPath, true);
+}
+
+void QtSoundEffects::playIfReady(const QString& wavPath)
+{
+    if (isPlayableFile(wavPath))
+        m_mixer->play(wavPath, false);
 }
 
 int QtSoundEffects::activeCount() const

@@ -26,10 +26,14 @@ public:
     static constexpr int kMaxVoices = 8;
 
     explicit QtSoundEffects(QObject* parent = nullptr);
+    // Stops the output and waits, a bounded time, until the pipelines' worker
+    // has done so: a start of the output not yet under way is dropped.
     ~QtSoundEffects() override;
 
     // Returns at once; a missing or undecodable file plays nothing.
     void play(const QString& wavPath) override;
+    // Plays only when the output has been started by an earlier effect.
+    void playIfReady(const QString& wavPath) override;
 
     // Effects still sounding or waiting for their file's first decoding.
     int activeCount() const;

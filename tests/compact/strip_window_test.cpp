@@ -271,6 +271,7 @@ TEST_F(StripWindowTest, ExitAndHandOverEndTheProgramWithZero)
         bool isShellStarting;      // what the shell reports
         QStringList started;       // programs asked for
         QStringList effectsPlayed; // relative paths
+        bool isOutputReady = true; // some effect has played before
     };
     const QStringList corvanta = {"|Corvanta.exe"};
     const Case cases[] = {
@@ -281,6 +282,13 @@ TEST_F(StripWindowTest, ExitAndHandOverEndTheProgramWithZero)
          corvanta,
          {}},
         {"退出软件", [](CompactReaderWindow& w) { w.退出软件->trigger(); }, true, {}, {"\\效果\\click.wav"}},
+        // The click would be what starts the sound output, cut off by the end.
+        {"退出软件 as the run's first effect",
+         [](CompactReaderWindow& w) { w.退出软件->trigger(); },
+         true,
+         {},
+         {},
+         false},
         {"closed by the title bar", [](CompactReaderWindow& w) { w.close(); }, true, {}, {}},
     };
     ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
@@ -289,6 +297,7 @@ TEST_F(StripWindowTest, ExitAndHandOverEndTheProgramWithZero)
         shell.started.clear();
         shell.result = c.isShellStarting;
         effects.played.clear();
+        effects.isOutputReady = c.isOutputReady;
         endCodes.clear();
         createWindow();
         ASSERT_NO_FATAL_FAILURE(showActive());

@@ -12,7 +12,13 @@ class FakeSoundEffects : public platform::SoundEffects
 {
 public:
     void play(const QString& wavPath) override { played << wavPath; }
+    void playIfReady(const QString& wavPath) override
+    {
+        if (isOutputReady)
+            played << wavPath;
+    }
     QStringList played;
+    bool isOutputReady = true; // as after the program's first effect
 };
 
 // Records every message box and answers with `answer` without showing anything.

@@ -537,6 +537,19 @@ TEST_F(MainWindowTest, FrameAndSentencePageButtonsPlayTheirClickWhenPressed)
     EXPECT_TRUE(endCodes.isEmpty());
     EXPECT_TRUE(shell.started.isEmpty());
     EXPECT_EQ(player.played.size(), recordingsPlayed);
+
+    // Before any effect has started the sound output, the two buttons that
+    // end the program stay silent rather than start it.
+    effects.isOutputReady = false;
+    for (const auto& [name, isHeard] : {std::pair{"最小化按钮", true}, {"退出软件按钮", false},
+                                        {"课程选择按钮", true}, {"Tallowby按钮", false}}) {
+        SCOPED_TRACE(name);
+        effects.played.clear();
+        QWidget* button = control(name);
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-10, -10));
+        EXPECT_EQ(effects.played.size(), isHeard ? 1 : 0);
+    }
 }
 
 TEST_F(MainWindowTest, HandOverStartsTheCompanionOfTheProgramDirectoryAndEndsWhateverTheShellSays)

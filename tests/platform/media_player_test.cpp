@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "media_fixtures.h"
+#include "platform/gst_object_census.h"
+#include "platform/pipeline_worker.h"
 
 using platform::MediaPlayer;
 using platform::QtMediaPlayer;
@@ -133,6 +135,39 @@ TEST(QtMediaPlayer, RapidReplacesNeverHangNorSkipTheNewFile)
     }
     player.stop();
     EXPECT_EQ(livePipelines(player), 0);
+}
+
+// A reading loop plays for hours: whether a play runs to its end or is cut
+// off by the next, nothing of its pipeline (elements, pads, buses) may stay
+// alive once it is gone.
+TEST(QtMediaPlayer, PlaysLeaveNoGStreamerObjectBehind)
+{
+    const QString files[] = {audioFixture("click.wav"), audioFixture("tone_1s.mp3")};
+    QtMediaPlayer player;
+    // What GStreamer makes once for good, at the first play of each kind of file.
+    for (const QString& file : files) {
+        player.open(file);
+        ASSERT_TRUE(playsThrough(player));
+    }
+    ASSERT_TRUE(platform::PipelineWorker::shared().finishPending(std::chrono::seconds(10)));
+    platform::GstObjectCensus census;
+    ASSERT_TRUE(census.start()) << "GStreamer's leak tracer is not active";
+
+    constexpr int kPlays = 12;
+    for (int i = 0; i < kPlays; ++i) {
+        player.open(files[i % 2]);
+        if (i % 3 == 0) {
+            player.play();
+            QTest::qWait(100); // cut off by the next open
+        } else {
+            ASSERT_TRUE(playsThrough(player)) << "play " << i;
+        }
+    }
+    player.stop();
+    ASSERT_EQ(livePipelines(player), 0);
+    ASSERT_TRUE(platform::PipelineWorker::shared().finishPending(std::chrono::seconds(10)));
+
+    EXPECT_EQ(census.balance(), platform::GstObjectCensus::Counts{});
 }
 
 } // namespace

@@ -1,10 +1,34 @@
 // Started by the shell tests in place of a sibling program. It writes, next
-// to its own file, the folder it was started in and its argument count, then
-// renames the report into place so that the test never reads half of it.
+// to its own file, the folder it was started in, its argument count, its
+// argv[0] and the descriptors it holds, then renames the report into place so
+// that the test never reads half of it.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <dirent.h>
 #include <unistd.h>
+
+namespace {
+
+// The descriptors open at the start, in the order /proc lists them,
+// separated by blanks; the listing's own descriptor left out.
+std::string openDescriptors()
+{
+    std::string list;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return "?";
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == dirfd(dir))
+            continue;
+        list += (list.empty() ? "" : " ") + std::string(entry->d_name);
+    }
+    closedir(dir);
+    return list;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,6 +39,7 @@ int main(int argc, char** argv)
     std::string folder(self, static_cast<size_t>(length));
     folder.erase(folder.rfind('/'));
 
+    const std::string descriptors = openDescriptors();
     char cwd[PATH_MAX] = {};
     if (!getcwd(cwd, sizeof cwd))
         return 1;
@@ -24,7 +49,7 @@ int main(int argc, char** argv)
     std::FILE* out = std::fopen(partial.c_str(), "w");
     if (!out)
         return 1;
-    std::fprintf(out, "%s\n%d\n%s\n", cwd, argc - 1, argv[0]);
+    std::fprintf(out, "%s\n%d\n%s\n%s\n", cwd, argc - 1, argv[0], descriptors.c_str());
     std::fclose(out);
     return std::rename(partial.c_str(), report.c_str()) == 0 ? 0 : 1;
 }

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,6 +24,7 @@ struct ProbeReport
     QString workingDir;
     int argumentCount = -1;
     QString argv0;
+    QList<int> descriptors; // open in the program as it started
 };
 
 class ShellTest : public ::testing::Test
@@ -55,9 +59,12 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-        if (lines.size() < 3)
+        if (lines.size() < 4)
             return std::nullopt;
-        return ProbeReport{lines[0], lines[1].toInt(), lines[2]};
+        QList<int> descriptors;
+        for (const QString& fd : lines[3].split(u' ', Qt::SkipEmptyParts))
+            descriptors << fd.toInt();
+        return ProbeReport{lines[0], lines[1].toInt(), lines[2], descriptors};
     }
 
     QTemporaryDir m_root;
@@ -91,6 +98,30 @@ TEST_F(ShellTest, StartsTheSiblingInTheProgramDirectoryWithoutArguments)
     }
 }
 
+// What the starting program holds (here a file and a pipe opened without
+// close-on-exec, as some libraries leave theirs) stays with it: a descriptor
+// the new program inherited would keep the other end alive after this one ends.
+TEST_F(ShellTest, TheSiblingHoldsOnlyStandardInputOutputAndError)
+{
+    installProbe(m_programDir, u"Tallowby"_s);
+    const int file = ::open(QFile::encodeName(m_programDir + u"/Tallowby"_s).constData(), O_RDONLY);
+    ASSERT_GE(file, 3);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+
+    const bool isStarted = platform::ProcessShell().startProgram(m_programDir, u"Tallowby.exe"_s);
+    const auto report = waitForReport(m_programDir);
+    ::close(file);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    ASSERT_TRUE(isStarted);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_FALSE(report->descriptors.isEmpty());
+    for (int fd : report->descriptors)
+        EXPECT_LT(fd, 3) << "inherited descriptor " << fd;
+}
+
 TEST_F(ShellTest, RefusesWhatIsNotAnExecutableOfTheProgramDirectory)
 {
     // A same-named program elsewhere, found on PATH or by a relative name,
@@ -102,11 +133,17 @@ TEST_F(ShellTest, RefusesWhatIsNotAnExecutableOfTheProgramDirectory)
     QFile plain(m_programDir + u"/notes"_s);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    // Executable by its permissions, but no program: the start itself fails.
+    QFile text(m_programDir + u"/Readme"_s);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a program\n");
+    text.close();
+    ASSERT_TRUE(text.setPermissions(text.permissions() | QFile::ExeOwner));
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(elsewhere) + ':' + oldPath);
 
     const QString names[] = {
-        u"Tallowby.exe"_s, u"../Corvanta"_s, u"../bin/Tallowby"_s, u"notes"_s, u""_s, u".."_s};
+        u"Tallowby.exe"_s, u"../Corvanta"_s, u"../bin/Tallowby"_s, u"notes"_s, u"Readme"_s, u""_s, u".."_s};
     for (const auto& name : names) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(platform::ProcessShell().startProgram(m_programDir, name));

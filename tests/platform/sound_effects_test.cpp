@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "media_fixtures.h"
+#include "platform/gst_object_census.h"
 
 using platform::QtSoundEffects;
 
@@ -103,6 +104,48 @@ TEST(QtSoundEffects, EffectsFiredFasterThanTheyEndCostBoundedThreadsAndVoices)
     ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
     EXPECT_EQ(effects.decodeCount(), 2);
     EXPECT_LE(threadCount(), threadsBefore + 4);
+}
+
+// The end of a program: its exit click, then at once the end of the process,
+// which must never come while a sink is halfway made or torn down (a sound
+// system probed halfway can stay locked for every later program).
+TEST(QtSoundEffects, TheEndNeverFindsTheOutputHalfMade)
+{
+    platform::GstObjectCensus census;
+    ASSERT_TRUE(census.start()) << "GStreamer's leak tracer is not active";
+    const QString click = audioFixture("click.wav");
+    const auto outputsAlive = [&] {
+        const auto alive = census.balance();
+        return alive.value(QStringLiteral("GstPipeline")) + alive.value(QStringLiteral("GstAutoAudioSink"));
+    };
+
+    {
+        SCOPED_TRACE("the exit click as the run's first effect");
+        QtSoundEffects effects;
+        effects.playIfReady(click);
+        EXPECT_EQ(effects.activeCount(), 0);
+        EXPECT_EQ(effects.decodeCount(), 0);
+    }
+    EXPECT_EQ(census.made().value(QStringLiteral("GstAutoAudioSink")), 0);
+
+    {
+        SCOPED_TRACE("a button's click as the first effect, the end right after it");
+        QtSoundEffects effects;
+        effects.play(click);
+    }
+    // Gone when the effects are: whatever of the output had begun has been
+    // finished and torn down, whatever had not has been dropped.
+    EXPECT_EQ(outputsAlive(), 0);
+
+    {
+        SCOPED_TRACE("the exit click with the output running");
+        QtSoundEffects effects;
+        effects.play(click);
+        ASSERT_TRUE(waitUntil([&] { return effects.activeCount() == 0; }));
+        effects.playIfReady(click);
+        EXPECT_EQ(effects.activeCount(), 1);
+    }
+    EXPECT_EQ(outputsAlive(), 0);
 }
 
 } // namespace

@@ -22,10 +22,11 @@ void ImageButton::setImages(const QPixmap& normal, const QPixmap& hover, const Q
     update();
 }
 
-void ImageButton::setPressSound(SoundEffects* effects, const QString& wavPath)
+void ImageButton::setPressSound(SoundEffects* effects, const QString& wavPath, SoundOutput output)
 {
     m_pressEffects = effects;
     m_pressSound = wavPath;
+    m_pressSoundOutput = output;
 }
 
 void ImageButton::paintEvent(QPaintEvent*)
@@ -58,8 +59,12 @@ void ImageButton::leaveEvent(QEvent* event)
 
 void ImageButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_pressEffects != nullptr && !m_pressSound.isEmpty())
-        m_pressEffects->play(m_pressSound);
+    if (event->button() == Qt::LeftButton && m_pressEffects != nullptr && !m_pressSound.isEmpty()) {
+        if (m_pressSoundOutput == SoundOutput::MayStart)
+            m_pressEffects->play(m_pressSound);
+        else
+            m_pressEffects->playIfReady(m_pressSound);
+    }
     QAbstractButton::mousePressEvent(event);
 }
 

@@ -17,9 +17,14 @@ class ImageButton : public QAbstractButton
 public:
     explicit ImageButton(QWidget* parent = nullptr);
 
+    // Whether the press sound may be what starts the sound output. A button
+    // that ends the program must not: the end would cut the start off halfway.
+    enum class SoundOutput { MayStart, MustBeRunning };
+
     void setImages(const QPixmap& normal, const QPixmap& hover = {}, const QPixmap& pressed = {});
     // effects must outlive the button; null or an empty path removes the sound.
-    void setPressSound(SoundEffects* effects, const QString& wavPath);
+    void setPressSound(SoundEffects* effects, const QString& wavPath,
+                       SoundOutput output = SoundOutput::MayStart);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +39,7 @@ private:
     bool m_isHovered = false;
     SoundEffects* m_pressEffects = nullptr;
     QString m_pressSound;
+    SoundOutput m_pressSoundOutput = SoundOutput::MayStart;
 };
 
 } // namespace platform
