@@ -7,6 +7,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,6 +53,17 @@ void closeInheritedDescriptors()
         fcntl(int(fd), F_SETFD, FD_CLOEXEC);
 }
 
+// Runs in the new process between fork and exec. Ignored signals and the
+// signal mask pass through exec; the web engine and Qt ignore SIGPIPE in this
+// program, and the sibling must start as from the desktop, with none of that.
+void resetSignals()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 void report(int pipe, int error)
 {
     [[maybe_unused]] const ssize_t written = write(pipe, &error, sizeof error);
@@ -82,6 +94,7 @@ bool startDetached(const QString& program, const QString& workingDir)
         if (child == 0) {
             if (chdir(folder.constData()) == 0) {
                 closeInheritedDescriptors();
+                resetSignals();
                 execv(path.constData(), argv);
             }
             report(pipeEnds[1], errno);

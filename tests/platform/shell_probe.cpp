@@ -1,8 +1,10 @@
 // Started by the shell tests in place of a sibling program. It writes, next
 // to its own file, the folder it was started in, its argument count, its
-// argv[0] and the descriptors it holds, then renames the report into place so
+// argv[0], the descriptors it holds and whether SIGPIPE is at its default
+// and unblocked, then renames the report into place so
 // that the test never reads half of it.
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +30,17 @@ std::string openDescriptors()
     return list;
 }
 
+// 1 when SIGPIPE has its default action and is not blocked, as a program
+// started from the desktop has it.
+int sigpipeIsDefault()
+{
+    struct sigaction action = {};
+    sigset_t blocked;
+    if (sigaction(SIGPIPE, nullptr, &action) != 0 || sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0)
+        return 0;
+    return action.sa_handler == SIG_DFL && !sigismember(&blocked, SIGPIPE) ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,7 +62,7 @@ int main(int argc, char** argv)
     std::FILE* out = std::fopen(partial.c_str(), "w");
     if (!out)
         return 1;
-    std::fprintf(out, "%s\n%d\n%s\n%s\n", cwd, argc - 1, argv[0], descriptors.c_str());
+    std::fprintf(out, "%s\n%d\n%s\n%s\n%d\n", cwd, argc - 1, argv[0], descriptors.c_str(), sigpipeIsDefault());
     std::fclose(out);
     return std::rename(partial.c_str(), report.c_str()) == 0 ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@ struct ProbeReport
     int argumentCount = -1;
     QString argv0;
     QList<int> descriptors; // open in the program as it started
+    bool isSigpipeDefault = false; // SIGPIPE at its default action and unblocked
 };
 
 class ShellTest : public ::testing::Test
@@ -59,12 +62,12 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-        if (lines.size() < 4)
+        if (lines.size() < 5)
             return std::nullopt;
         QList<int> descriptors;
         for (const QString& fd : lines[3].split(u' ', Qt::SkipEmptyParts))
             descriptors << fd.toInt();
-        return ProbeReport{lines[0], lines[1].toInt(), lines[2], descriptors};
+        return ProbeReport{lines[0], lines[1].toInt(), lines[2], descriptors, lines[4] == u"1"};
     }
 
     QTemporaryDir m_root;
@@ -101,15 +104,28 @@ TEST_F(ShellTest, StartsTheSiblingInTheProgramDirectoryWithoutArguments)
 // What the starting program holds (here a file and a pipe opened without
 // close-on-exec, as some libraries leave theirs) stays with it: a descriptor
 // the new program inherited would keep the other end alive after this one ends.
+// The sibling starts as from the desktop: none of this program's descriptors,
+// and none of its ignored or blocked signals (the web engine ignores SIGPIPE).
 TEST_F(ShellTest, TheSiblingHoldsOnlyStandardInputOutputAndError)
 {
     installProbe(m_programDir, u"Tallowby"_s);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldAction = {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &oldAction), 0);
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t oldMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &pipeOnly, &oldMask), 0);
     const int file = ::open(QFile::encodeName(m_programDir + u"/Tallowby"_s).constData(), O_RDONLY);
     ASSERT_GE(file, 3);
     int pipeEnds[2] = {-1, -1};
     ASSERT_EQ(::pipe(pipeEnds), 0);
 
     const bool isStarted = platform::ProcessShell().startProgram(m_programDir, u"Tallowby.exe"_s);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGPIPE, &oldAction, nullptr);
     const auto report = waitForReport(m_programDir);
     ::close(file);
     ::close(pipeEnds[0]);
@@ -120,6 +136,7 @@ TEST_F(ShellTest, TheSiblingHoldsOnlyStandardInputOutputAndError)
     EXPECT_FALSE(report->descriptors.isEmpty());
     for (int fd : report->descriptors)
         EXPECT_LT(fd, 3) << "inherited descriptor " << fd;
+    EXPECT_TRUE(report->isSigpipeDefault);
 }
 
 TEST_F(ShellTest, RefusesWhatIsNotAnExecutableOfTheProgramDirectory)
