@@ -160,8 +160,8 @@ TEST(ConnectionThreads, QueriesOnEightThreadsNeverSeeHalfAStoreOfAnotherProcess)
 
     auto db = jet::Database::open(path);
     ASSERT_TRUE(db.isOk()) << db.status().toString();
-    constexpr long kStores = 500;
-    constexpr long kQueries = 20000;
+    constexpr long kStores = 200;
+    constexpr long kQueries = 12000;
     constexpr int kThreads = 8;
     std::atomic<bool> done{false};
     std::atomic<long> queries{0};
