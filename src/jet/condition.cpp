@@ -71,11 +71,14 @@ ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, c
     if (!m_isText)
         return;
     if (isJet3) {
-        // Text the code page cannot hold matches nothing stored in it.
+        // A value the code page cannot spell exactly is compared as text:
+        // its nearest encoding may be the bytes of other text.
         auto encoded = codePage.encode(value);
-        m_bytes = encoded.isOk() ? std::move(encoded).value() : std::vector<std::uint8_t>{};
-        if (!encoded.isOk())
+        if (encoded.isOk())
+            m_bytes = std::move(encoded).value();
+        else
             m_isText = false;
+        m_codePage = &codePage;
     } else {
         auto units = utf8ToUtf16(value);
         if (units.isOk())
@@ -100,10 +103,15 @@ ConditionMatcher::ConditionMatcher(const ColumnDef& column, std::size_t index, c
     }
 }
 
-bool ConditionMatcher::storedEqualsSlowly(Bytes stored) const
+std::optional<bool> ConditionMatcher::storedEqualsSlowly(Bytes stored) const
 {
-    if (m_isJet3)
-        return std::ranges::equal(stored, *m_bytes);
+    if (m_isJet3) {
+        if (std::ranges::equal(stored, *m_bytes))
+            return true;
+        if (m_codePage->mayHaveOtherSpelling(stored))
+            return std::nullopt;
+        return false;
+    }
     if (isCompressedText(stored) && stored.size() >= 2 + m_compressedLead.size()) {
         const auto lead = stored.subspan(2, m_compressedLead.size());
         const auto mismatch = std::ranges::mismatch(m_compressedLead, lead).in2;
@@ -187,7 +195,10 @@ template <bool IsJet3, bool AllVariable> void PageFilter::passOverAs(const DataP
                                        : fieldAtAs<IsJet3>(row, frame, spot, m_jet3Offsets, field);
             if (fault != RowFault::None)
                 return std::nullopt;
-            return field.isNull || !matcher.storedEquals(row.subspan(field.offset, field.length));
+            if (field.isNull)
+                return true;
+            const std::optional<bool> equal = matcher.storedEquals(row.subspan(field.offset, field.length));
+            return equal ? std::optional<bool>(!*equal) : std::nullopt;
         };
         std::optional<bool> failed = fails(spot0, matcher0);
         if (failed && !*failed && conditions > 1)

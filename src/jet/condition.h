@@ -3,7 +3,9 @@
 // One "column equals text" condition of a selection, compared without
 // building the field's text where the column is text: Jet4 values are
 // compared as UTF-16 units (either stored form), Jet3 values as code-page
-// bytes, which is the same as comparing the characters. NULL equals nothing.
+// bytes, which is the same as comparing the characters while the value has
+// an exact encoding and the stored bytes no other spelling of their text;
+// otherwise the field's text is built and compared. NULL equals nothing.
 
 #include "jet/cell_format.h"
 #include "jet/data_page.h"
@@ -57,15 +59,17 @@ public:
 
     // Compares `field`, field index() of `row`.
     Status matches(CellFormatter& formatter, Bytes row, const FieldRef& field, bool& result);
-    // The same for a text column, where no Status can arise; nullopt for
-    // other columns, which need matches().
+    // The same from the stored bytes of a text column, where no Status can
+    // arise; nullopt when the field's text is needed (other columns, and
+    // the cases above), which matches() builds.
     std::optional<bool> matchesText(Bytes row, const FieldRef& field) const;
     std::size_t index() const { return m_index; }
     const FieldSpot& spot() const { return m_spot; }
     bool isText() const { return m_isText; }
 
-    // Whether the stored bytes of a (non-null) text field spell the value.
-    bool storedEquals(Bytes stored) const
+    // Whether the stored bytes of a (non-null) text field spell the value;
+    // nullopt when only the field's text can tell.
+    std::optional<bool> storedEquals(Bytes stored) const
     {
         // An odd last byte is no unit: decoding drops it.
         if (m_plain && !isCompressedText(stored))
@@ -76,7 +80,7 @@ public:
 
 private:
     // storedEquals for a value the plain comparison cannot decide.
-    bool storedEqualsSlowly(Bytes stored) const;
+    std::optional<bool> storedEqualsSlowly(Bytes stored) const;
 
     const ColumnDef& m_column;
     std::size_t m_index = 0;
@@ -92,7 +96,8 @@ private:
     // (no surrogate or U+FFFD, which a broken value decodes to).
     std::vector<std::uint8_t> m_compressedLead;
     std::optional<std::vector<std::uint8_t>> m_plain;
-    std::optional<std::vector<std::uint8_t>> m_bytes; // Jet3 text
+    std::optional<std::vector<std::uint8_t>> m_bytes; // Jet3 text: the value's exact encoding
+    CodePage* m_codePage = nullptr;                   // Jet3 text
     std::string m_scratch;
 };
 

@@ -35,15 +35,21 @@ Result<std::unique_ptr<Database>> Database::openMemory(std::vector<std::uint8_t>
 }
 
 JetDatabase::JetDatabase(std::unique_ptr<PageFile> file, const OpenOptions& options)
-    : m_file(std::move(file)), m_options(options), m_skips(options.warn)
+    : m_file(std::move(file)), m_options(options), m_locks(m_file->fd(), m_file->name()), m_skips(options.warn)
 {
 }
 
-int JetDatabase::textCodePage() const
+Result<int> JetDatabase::textCodePage() const
 {
+    auto header = m_schema.header(*m_file);
+    if (!header.isOk())
+        return header.status();
+    const DatabaseHeader& opened = m_file->header();
+    if (header->version != opened.version || header->databaseKey != opened.databaseKey)
+        return Status::ioError(m_file->name() + ": the file was rewritten since it was opened; open it again");
     if (m_options.jet3CodePage > 0)
         return m_options.jet3CodePage;
-    return m_file->header().codePage > 0 ? m_file->header().codePage : kDefaultCodePage;
+    return header->codePage > 0 ? header->codePage : kDefaultCodePage;
 }
 
 Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const
@@ -60,11 +66,14 @@ Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std
 
 Result<std::vector<std::string>> JetDatabase::tableNames() const
 {
-    auto lock = lockForReading(*m_file);
+    auto lock = lockForReading(m_locks, *m_file);
     if (!lock.isOk())
         return lock.status();
+    auto codePageNumber = textCodePage();
+    if (!codePageNumber.isOk())
+        return codePageNumber.status();
     PageCache pages = queryPages();
-    CodePage codePage(textCodePage());
+    CodePage codePage(*codePageNumber);
     auto catalog = m_schema.catalog(pages, codePage);
     if (!catalog.isOk())
         return catalog.status();
@@ -78,11 +87,14 @@ Result<std::vector<std::string>> JetDatabase::tableNames() const
 
 Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
 {
-    auto lock = lockForReading(*m_file);
+    auto lock = lockForReading(m_locks, *m_file);
     if (!lock.isOk())
         return lock.status();
+    auto codePageNumber = textCodePage();
+    if (!codePageNumber.isOk())
+        return codePageNumber.status();
     PageCache pages = queryPages();
-    CodePage codePage(textCodePage());
+    CodePage codePage(*codePageNumber);
     auto snapshot = m_schema.table(pages, codePage, table);
     if (!snapshot.isOk())
         return snapshot.status();
@@ -100,11 +112,14 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
         return Status::invalidArgument(m_file->name() + ": table " + std::string(table) + ": at most " +
                                        std::to_string(kMaxConditions) + " conditions");
     // Shared while reading: no store is half-applied under it.
-    auto lock = lockForReading(*m_file);
+    auto lock = lockForReading(m_locks, *m_file);
     if (!lock.isOk())
         return lock.status();
+    auto codePageNumber = textCodePage();
+    if (!codePageNumber.isOk())
+        return codePageNumber.status();
     PageCache pages = queryPages();
-    CodePage codePage(textCodePage());
+    CodePage codePage(*codePageNumber);
     auto snapshot = m_schema.table(pages, codePage, table);
     if (!snapshot.isOk())
         return snapshot.status();

@@ -103,6 +103,12 @@ struct OpenOptions
     std::function<void(const std::string& line)> warn = nullptr;
 };
 
+// One connection to a file. Its queries (tableNames, columns, select) may
+// run on several threads at once: each holds the connection's shared lock
+// on the file from its start to its end, whatever the other threads do, so
+// no store of another connection or process lands in the middle of it.
+// update() may be called beside them: it waits for the queries under way
+// and holds new ones back until it is done.
 class Database
 {
 public:

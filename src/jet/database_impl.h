@@ -2,14 +2,16 @@
 
 // The engine behind Database: one PageFile, and every query re-reads the
 // table's pages through a PageCache that lives for that query only, so each
-// query sees every store completed before it began. The catalog, definitions
-// and maps are kept between queries while the pages they came from hold the
-// same bytes (SchemaCache), which every query checks.
+// query sees every store completed before it began. The header, catalog,
+// definitions and maps are kept between queries while the pages they came
+// from hold the same bytes (SchemaCache), which every query checks. The
+// threads of a connection share its file lock through one ConnectionLock.
 //
 // The reading side lives in database.cpp; update() is the updater's.
 
 #include "jet/catalog.h"
 #include "jet/database.h"
+#include "jet/lock.h"
 #include "jet/page_file.h"
 #include "jet/schema_cache.h"
 #include "jet/skip_log.h"
@@ -39,8 +41,10 @@ public:
     PageFile& pageFile() { return *m_file; }
     const PageFile& pageFile() const { return *m_file; }
     const OpenOptions& options() const { return m_options; }
-    // The code page Jet3 text is read and written in.
-    int textCodePage() const;
+    // The code page Jet3 text is read and written in, with the header as it
+    // is now; IoError when the file was rewritten in place with another
+    // version or database key, which this connection cannot follow.
+    Result<int> textCodePage() const;
     // A cache for one query that tells this connection's log what it skips.
     PageCache queryPages() const { return PageCache(*m_file, &m_skips); }
     // The catalog entry and definition of `table`, read afresh.
@@ -49,6 +53,7 @@ public:
 private:
     std::unique_ptr<PageFile> m_file;
     OpenOptions m_options;
+    mutable ConnectionLock m_locks;
     mutable SkipLog m_skips;
     mutable SchemaCache m_schema; // catalog, definitions and maps while their pages are unchanged
 };

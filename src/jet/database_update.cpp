@@ -56,7 +56,7 @@ Status JetDatabase::update(std::string_view table, RowId row,
     if (m_file->isReadOnly())
         return Status::invalidArgument(m_file->name() + ": table " + std::string(table) +
                                        ": the file is open read-only");
-    auto lock = FileLock::acquire(m_file->fd(), FileLock::Mode::Exclusive, m_file->name());
+    auto lock = m_locks.acquire(FileLock::Mode::Exclusive);
     if (!lock.isOk())
         return lock.status();
     if (Status s = m_file->checkStillAtPath(); !s.isOk())
@@ -67,8 +67,11 @@ Status JetDatabase::update(std::string_view table, RowId row,
         if (auto rolled = rollbackJournal(m_file->name(), m_file->fd()); !rolled.isOk())
             return rolled.status();
     }
+    auto codePageNumber = textCodePage();
+    if (!codePageNumber.isOk())
+        return codePageNumber.status();
     PageCache pages = queryPages();
-    CodePage codePage(textCodePage());
+    CodePage codePage(*codePageNumber);
     auto def = tableDef(pages, codePage, table);
     if (!def.isOk())
         return def.status();

@@ -241,10 +241,10 @@ Status recoverOnOpen(const PageFile& file)
     return rolled.isOk() ? Status::ok() : rolled.status();
 }
 
-Result<FileLock> lockForReading(const PageFile& file)
+Result<ConnectionLock::Lease> lockForReading(ConnectionLock& locks, const PageFile& file)
 {
     for (;;) {
-        auto lock = FileLock::acquire(file.fd(), FileLock::Mode::Shared, file.name());
+        auto lock = locks.acquire(FileLock::Mode::Shared);
         if (!lock.isOk())
             return lock;
         // Checked under the lock: a store's journal and pages are those of
@@ -256,8 +256,12 @@ Result<FileLock> lockForReading(const PageFile& file)
         // A journal seen under a shared lock belongs to a store that died
         // (a live one would hold the exclusive lock): roll it back, then read.
         lock->release();
-        if (Status s = recoverOnOpen(file); !s.isOk())
-            return s;
+        auto exclusive = locks.acquire(FileLock::Mode::Exclusive);
+        if (!exclusive.isOk())
+            return exclusive.status();
+        auto rolled = rollbackJournal(file.name(), file.isReadOnly() ? -1 : file.fd());
+        if (!rolled.isOk())
+            return rolled.status();
     }
 }
 

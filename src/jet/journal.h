@@ -57,9 +57,10 @@ Result<bool> rollbackJournal(const std::string& databasePath, int fd);
 // Whether a non-empty journal lies beside the file.
 bool hasJournal(const std::string& databasePath);
 
-// The lock a read holds: shared, taken after any interrupted store has been
-// rolled back, so the read sees only completed stores.
-Result<FileLock> lockForReading(const PageFile& file);
+// The lock a read holds: the connection's shared lock, taken after any
+// interrupted store has been rolled back, so the read sees only completed
+// stores.
+Result<ConnectionLock::Lease> lockForReading(ConnectionLock& locks, const PageFile& file);
 
 // Rolls back an interrupted store when a connection opens the file.
 Status recoverOnOpen(const PageFile& file);

@@ -11,6 +11,8 @@
 
 #include "jet/status.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 namespace jet {
@@ -37,6 +39,62 @@ public:
 private:
     explicit FileLock(int fd) : m_fd(fd) {}
     int m_fd = -1;
+};
+
+// The locks of one connection, whose threads share its descriptor and so
+// its flock lock: one thread's unlock would leave the others' queries
+// uncovered. Queries are counted instead: the first to start takes the
+// shared lock, the last to end drops it. One taking of the lock admits a
+// bounded number of queries; the next wait until those have ended and the
+// lock has been dropped, so a store of another process gets its turn (flock
+// would let overlapping readers keep it out for ever). A store of this
+// connection waits for its queries to end and holds new ones back until it
+// is done. Leases do not nest: a thread holding one must not ask for another.
+class ConnectionLock
+{
+public:
+    // `fd` -1 (memory files) counts and excludes as well, without flock.
+    ConnectionLock(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
+    ConnectionLock(const ConnectionLock&) = delete;
+    ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+    class Lease
+    {
+    public:
+        Lease() = default;
+        Lease(Lease&& other) noexcept;
+        Lease& operator=(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { release(); }
+        void release();
+
+    private:
+        friend class ConnectionLock;
+        Lease(ConnectionLock* owner, FileLock::Mode mode) : m_owner(owner), m_mode(mode) {}
+        ConnectionLock* m_owner = nullptr;
+        FileLock::Mode m_mode = FileLock::Mode::Shared;
+    };
+
+    // Blocks until granted.
+    Result<Lease> acquire(FileLock::Mode mode);
+
+private:
+    Status lockFile(int operation);
+    void releaseShared();
+    void releaseExclusive();
+
+    const int m_fd;
+    const std::string m_name;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Queries one taking of the shared lock admits.
+    static constexpr int kQueriesPerHold = 32;
+
+    int m_readers = 0;  // queries holding the shared lock
+    int m_admitted = 0; // since it was taken
+    int m_storesWaiting = 0;
+    bool m_storing = false;
 };
 
 } // namespace jet

@@ -152,39 +152,49 @@ Status PageFile::readRaw(std::uint64_t offset, std::uint8_t* out, std::size_t le
     return Status::ok();
 }
 
+Result<DatabaseHeader> parseHeader(Bytes head, const std::string& name)
+{
+    if (head.size() < 0x100 || u8(head, 0) != 0 || u8(head, 1) != 1)
+        return Status::corrupt(name + ": not an Access database (no database header on page 0)");
+    if (hasPrefix(head, kEngineNameOffset, "Standard ACE DB"))
+        return Status::unsupported(name + ": Access 2007 and later (.accdb) files are not supported");
+    if (!hasPrefix(head, kEngineNameOffset, "Standard Jet DB"))
+        return Status::corrupt(name + ": not an Access database (unknown engine name on page 0)");
+    const int version = u8(head, kVersionOffset);
+    if (version >= 2)
+        return Status::unsupported(name + ": Access 2007 and later (.accdb) files are not supported");
+    const FormatConstants& format = version == 0 ? FormatConstants::jet3() : FormatConstants::jet4();
+
+    std::array<std::uint8_t, 4096> region{};
+    std::copy_n(head.begin(), std::min(head.size(), region.size()), region.begin());
+    rc4Apply(kHeaderKey, std::span(region).subspan(kKeyRegionOffset, format.headerKeyRegion));
+    const Bytes plain(region.data(), region.size());
+    DatabaseHeader header;
+    header.version = format.version;
+    header.codePage = le16(plain, kCodePageOffset);
+    header.databaseKey = le32(plain, kDatabaseKeyOffset);
+    if (format.version == 3) {
+        header.hasPassword = std::any_of(region.begin() + kPasswordOffset, region.begin() + kPasswordOffset + 20,
+                                         [](std::uint8_t b) { return b != 0; });
+    } else {
+        header.hasPassword = jet4HasPassword(plain);
+    }
+    return header;
+}
+
 Status PageFile::readHeader()
 {
     std::array<std::uint8_t, 4096> raw{};
     std::size_t got = 0;
     if (Status s = readRaw(0, raw.data(), raw.size(), got); !s.isOk())
         return s;
-    const Bytes head(raw.data(), got);
-    if (got < 0x100 || u8(head, 0) != 0 || u8(head, 1) != 1)
-        return Status::corrupt(m_name + ": not an Access database (no database header on page 0)");
-    if (hasPrefix(head, kEngineNameOffset, "Standard ACE DB"))
-        return Status::unsupported(m_name + ": Access 2007 and later (.accdb) files are not supported");
-    if (!hasPrefix(head, kEngineNameOffset, "Standard Jet DB"))
-        return Status::corrupt(m_name + ": not an Access database (unknown engine name on page 0)");
-    const int version = u8(head, kVersionOffset);
-    if (version >= 2)
-        return Status::unsupported(m_name + ": Access 2007 and later (.accdb) files are not supported");
-    m_format = version == 0 ? &FormatConstants::jet3() : &FormatConstants::jet4();
+    auto header = parseHeader(Bytes(raw.data(), got), m_name);
+    if (!header.isOk())
+        return header.status();
+    m_format = header->version == 3 ? &FormatConstants::jet3() : &FormatConstants::jet4();
     if (got < m_format->pageSize)
         return Status::corrupt(m_name + ": file is shorter than one page");
-
-    std::array<std::uint8_t, 4096> region = raw;
-    rc4Apply(kHeaderKey, std::span(region).subspan(kKeyRegionOffset, m_format->headerKeyRegion));
-    const Bytes plain(region.data(), region.size());
-    m_header.version = m_format->version;
-    m_header.codePage = le16(plain, kCodePageOffset);
-    m_header.databaseKey = le32(plain, kDatabaseKeyOffset);
-    if (m_format->version == 3) {
-        m_header.hasPassword =
-            std::any_of(region.begin() + kPasswordOffset, region.begin() + kPasswordOffset + 20,
-                        [](std::uint8_t b) { return b != 0; });
-    } else {
-        m_header.hasPassword = jet4HasPassword(plain);
-    }
+    m_header = *header;
     return Status::ok();
 }
 

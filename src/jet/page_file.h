@@ -29,6 +29,11 @@ struct DatabaseHeader
     bool hasPassword = false; // read anyway: neither Jet3 nor Jet4 enforce it on the file
 };
 
+// The header of the database whose page 0 begins with `head` (at least
+// 0x100 bytes; ACE and foreign files refused as openPath refuses them).
+// `name` goes into the messages.
+Result<DatabaseHeader> parseHeader(Bytes head, const std::string& name);
+
 class PageFile
 {
 public:

@@ -31,6 +31,24 @@ bool PageWitness::holds(const PageFile& file, std::vector<std::uint8_t>& scratch
     return true;
 }
 
+Result<DatabaseHeader> SchemaCache::header(const PageFile& file)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_header && m_headerPage.holds(file, m_scratch))
+        return *m_header;
+    // Names were decoded in the code page the old header named.
+    m_header.reset();
+    m_catalog.reset();
+    m_tables.clear();
+    if (Status s = m_headerPage.take(file, {0}); !s.isOk())
+        return s;
+    auto header = parseHeader(m_headerPage.bytes(0), file.name());
+    if (!header.isOk())
+        return header.status();
+    m_header = *header;
+    return *m_header;
+}
+
 Result<std::shared_ptr<const CatalogSnapshot>> SchemaCache::catalog(PageCache& pages, CodePage& codePage)
 {
     std::lock_guard lock(m_mutex);

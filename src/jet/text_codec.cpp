@@ -1,6 +1,9 @@
 #include "jet/text_codec.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
 
 #include <iconv.h>
 
@@ -291,17 +294,71 @@ Result<std::vector<std::uint8_t>> CodePage::encode(std::string_view utf8)
         return Status::unsupported("code page " + std::to_string(m_number) + " cannot be written");
     if (auto check = utf8ToUtf16(utf8); !check.isOk())
         return check.status();
+    const auto cannotHold = [&] {
+        return Status::invalidArgument("text has characters that code page " + std::to_string(m_number) +
+                                       " cannot hold");
+    };
     iconv(asIconv(m_fromUtf8), nullptr, nullptr, nullptr, nullptr);
     std::vector<std::uint8_t> out(utf8.size() * 2 + 16);
     char* in = const_cast<char*>(utf8.data());
     std::size_t inLeft = utf8.size();
     char* dst = reinterpret_cast<char*>(out.data());
     std::size_t outLeft = out.size();
-    if (iconv(asIconv(m_fromUtf8), &in, &inLeft, &dst, &outLeft) == static_cast<std::size_t>(-1))
-        return Status::invalidArgument("text has characters that code page " + std::to_string(m_number) +
-                                       " cannot hold");
+    if (iconv(asIconv(m_fromUtf8), &in, &inLeft, &dst, &outLeft) == static_cast<std::size_t>(-1) ||
+        iconv(asIconv(m_fromUtf8), nullptr, nullptr, &dst, &outLeft) == static_cast<std::size_t>(-1))
+        return cannotHold();
     out.resize(out.size() - outLeft);
+    if (decode(out) != utf8)
+        return cannotHold();
     return out;
+}
+
+bool CodePage::mayHaveOtherSpelling(Bytes stored)
+{
+    if (m_otherSpellings == nullptr)
+        m_otherSpellings = &otherSpellingLeads(m_number);
+    const ByteSet& leads = *m_otherSpellings;
+    return std::ranges::any_of(stored, [&](std::uint8_t b) { return leads[b]; });
+}
+
+const CodePage::ByteSet& CodePage::otherSpellingLeads(int codePage)
+{
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<const ByteSet>> tables;
+    std::lock_guard lock(mutex);
+    auto& table = tables[codePage];
+    if (table)
+        return *table;
+    auto leads = std::make_unique<ByteSet>();
+    CodePage cp(codePage);
+    // Whether the text of `bytes` is spelt otherwise; bytes that decode to
+    // no text (U+FFFD) spell nothing a condition or a store can hold.
+    const auto spelledOtherwise = [&](const std::vector<std::uint8_t>& bytes) {
+        const std::string text = cp.decode(bytes);
+        if (text.find("\xEF\xBF\xBD") != std::string::npos)
+            return false;
+        auto back = cp.encode(text);
+        return !back.isOk() || *back != bytes;
+    };
+    // glibc joins a letter and the combining mark after it into one
+    // character in these two: any byte past ASCII may be spelt otherwise.
+    const bool composes = cp.number() == 1255 || cp.number() == 1258;
+    for (int b = 0x80; b < 0x100; ++b) {
+        const auto lead = static_cast<std::uint8_t>(b);
+        if (composes) {
+            (*leads)[lead] = true;
+            continue;
+        }
+        if (cp.decode(std::vector<std::uint8_t>{lead}) != "\xEF\xBF\xBD") {
+            (*leads)[lead] = spelledOtherwise({lead});
+            continue;
+        }
+        // Not a character alone: a lead byte of a pair (or no character).
+        for (int t = 0; t < 0x100 && !(*leads)[lead]; ++t)
+            (*leads)[lead] = spelledOtherwise({lead, static_cast<std::uint8_t>(t)});
+    }
+    table = std::move(leads);
+    return *table;
 }
 
 } // namespace jet

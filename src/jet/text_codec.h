@@ -10,6 +10,7 @@
 #include "jet/bytes.h"
 #include "jet/status.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,13 +47,28 @@ public:
     // Undecodable bytes become U+FFFD.
     void append(std::string& out, Bytes stored);
     std::string decode(Bytes stored);
-    // InvalidArgument for characters the code page lacks or malformed UTF-8.
+    // The bytes that decode to exactly `utf8`. InvalidArgument for malformed
+    // UTF-8 and for text the code page cannot hold: iconv alone does not say
+    // so for all of it (glibc drops the tag characters U+E0000..U+E007F, code
+    // page 932 writes U+00A5 as 0x5C), so only a decoding that gives the text
+    // back counts.
     Result<std::vector<std::uint8_t>> encode(std::string_view utf8);
 
+    // Whether `stored` may spell its text other than encode() would: code
+    // page 932 keeps two codes for some characters, 950 a few. Text in bytes
+    // for which this is false equals a value exactly when the bytes equal its
+    // encoding.
+    bool mayHaveOtherSpelling(Bytes stored);
+
 private:
+    using ByteSet = std::array<bool, 256>;
+    // The bytes that begin a sequence whose text encodes to other bytes.
+    static const ByteSet& otherSpellingLeads(int codePage);
+
     int m_number = 1252;
     void* m_toUtf8 = nullptr;   // iconv_t
     void* m_fromUtf8 = nullptr; // iconv_t
+    const ByteSet* m_otherSpellings = nullptr; // looked up on first use
 };
 
 // Names of tables and columns compare as Access compares them: ASCII letters

@@ -52,7 +52,7 @@ struct Fixture
         std::uint8_t* bytes = rowAt(image, id.page, id.row, &length);
         auto& impl = dynamic_cast<jet::JetDatabase&>(*db);
         jet::PageCache pages(impl.pageFile());
-        jet::CodePage codePage(impl.textCodePage());
+        jet::CodePage codePage(*impl.textCodePage());
         auto def = impl.tableDef(pages, codePage, "notes");
         jet::DecodedRow decoded;
         EXPECT_TRUE(

@@ -37,7 +37,7 @@ inline std::optional<TableLayout> readLayout(const std::vector<std::uint8_t>& im
     }
     auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
     jet::PageCache pages(impl.pageFile());
-    jet::CodePage codePage(impl.textCodePage());
+    jet::CodePage codePage(*impl.textCodePage());
     auto def = impl.tableDef(pages, codePage, table);
     if (!def.isOk()) {
         failure = def.status().toString();

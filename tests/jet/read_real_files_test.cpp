@@ -130,7 +130,7 @@ bool hasMovedRows(jet::Database& db, const std::string& table, const std::vector
 {
     auto& impl = dynamic_cast<jet::JetDatabase&>(db);
     jet::PageCache pages(impl.pageFile());
-    jet::CodePage codePage(impl.textCodePage());
+    jet::CodePage codePage(*impl.textCodePage());
     auto def = impl.tableDef(pages, codePage, table);
     EXPECT_TRUE(def.isOk()) << def.status().toString();
     if (!def.isOk())

@@ -254,6 +254,71 @@ TEST(SelectRead, Jet3TextFollowsTheCallersCodePage)
     EXPECT_TRUE(hasChinese);
 }
 
+// Replaces every `from` in the file at `path` by `to` (same length), in place.
+void patchBytes(const std::string& path, const std::string& fromText, const std::string& to)
+{
+    auto bytes = jettest::readBytes(path);
+    const std::vector<std::uint8_t> from(fromText.begin(), fromText.end());
+    int found = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), from.begin(), from.end())) != bytes.end(); ++found)
+        at = std::copy(to.begin(), to.end(), at);
+    ASSERT_GT(found, 0) << "no " << fromText << " in " << path;
+    jettest::writeBytes(path, bytes);
+}
+
+// Code page 932 has two codes for some characters (ED 40 and FA 5C are both
+// U+7E8A): a row holding the one the encoder does not give still matches.
+TEST(SelectRead, Jet3TextSpeltWithASecondCodeOfACharacterMatchesIt)
+{
+    JET_REQUIRE_TESTDATA();
+    jettest::TempDir dir("spelling");
+    const std::string path = dir.file("nwind.mdb");
+    std::filesystem::copy_file(jettest::testFile("jet3-nwind.mdb"), path);
+    jet::OpenOptions options;
+    options.jet3CodePage = 932;
+    auto db = jet::Database::open(path, options);
+    ASSERT_TRUE(db.isOk()) << db.status().toString();
+    const std::string text = "X\u7E8AX";
+    const jet::RowId id = (*(*db)->select("Customers"))[0].id;
+    ASSERT_TRUE((*db)->update("Customers", id, {{"ContactName", text}}).isOk());
+    patchBytes(path, "X\xFA\x5CX", "X\xED\x40X");
+
+    const jet::Condition where{"ContactName", text};
+    auto rows = (*db)->select("Customers", std::span(&where, 1));
+    ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].id, id);
+}
+
+// The header is read again when it changes: a Jet3 file whose header is
+// rewritten in place to name another code page is read in that one.
+TEST(SelectRead, AJet3HeaderRewrittenInPlaceIsReadAgain)
+{
+    JET_REQUIRE_TESTDATA();
+    jettest::TempDir dir("header");
+    const std::string path = dir.file("nwind.mdb");
+    std::filesystem::copy_file(jettest::testFile("jet3-nwind.mdb"), path);
+    auto db = jet::Database::open(path); // the header names 1252
+    ASSERT_TRUE(db.isOk()) << db.status().toString();
+    const jet::RowId id = (*(*db)->select("Customers"))[0].id;
+    ASSERT_TRUE((*db)->update("Customers", id, {{"ContactName", "\u00CA"}}).isOk()); // byte CA
+    const auto contactOfFirst = [&] {
+        auto rows = (*db)->select("Customers");
+        EXPECT_TRUE(rows.isOk()) << rows.status().toString();
+        return rows.isOk() ? (*rows)[0].cells[2].text : std::string();
+    };
+    ASSERT_EQ(contactOfFirst(), "\u00CA");
+
+    auto bytes = jettest::readBytes(path);
+    const std::array<std::uint8_t, 4> headerKey{0xC7, 0xDA, 0x39, 0x6B};
+    std::span<std::uint8_t> region(bytes.data() + 0x18, 126);
+    jet::rc4Apply(headerKey, region);
+    jettest::putLe16(bytes.data() + 0x3C, 932);
+    jet::rc4Apply(headerKey, region);
+    jettest::writeBytes(path, bytes);
+    EXPECT_EQ(contactOfFirst(), "\uFF8A"); // byte CA in code page 932
+}
+
 // A moved row is read where it belongs: rows come in the order of their home
 // places although their bytes live elsewhere.
 TEST(SelectRead, RowsBehindOverflowPointersKeepTheirPlace)
@@ -265,7 +330,7 @@ TEST(SelectRead, RowsBehindOverflowPointersKeepTheirPlace)
     ASSERT_TRUE(rows.isOk()) << rows.status().toString();
     auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
     jet::PageCache pages(impl.pageFile());
-    jet::CodePage codePage(impl.textCodePage());
+    jet::CodePage codePage(*impl.textCodePage());
     auto def = impl.tableDef(pages, codePage, "PaiChan");
     ASSERT_TRUE(def.isOk());
     int moved = 0;

@@ -230,6 +230,50 @@ TEST(Update, RefusedStoresLeaveTheFileByteIdentical)
                                  {{"indexed text column", "GongWeiNumber", "1", jet::Status::Code::InvalidArgument}});
 }
 
+// Text a Jet3 code page cannot spell exactly is neither matched nor stored,
+// though iconv converts it without a word: glibc drops tag characters, code
+// page 932 writes the yen sign as the backslash.
+TEST(Update, Jet3TextTheCodePageCannotSpellIsNeitherMatchedNorStored)
+{
+    JET_REQUIRE_TESTDATA();
+    struct Case
+    {
+        const char* what;
+        int codePage;
+        std::string stored; // what the row holds
+        std::string asked;  // what would come out as the same bytes
+    };
+    const Case cases[] = {
+        {"a tag character, code page named in the header", 0, "Maria Anders", "Maria Anders\U000E0001"},
+        {"a tag character, GBK", 936, "张三", "张三\U000E0001"},
+        {"a yen sign, code page 932", 932, "Maria\\Anders", "Maria\u00A5Anders"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("jet3-text");
+        const std::string path = dir.file("nwind.mdb");
+        fs::copy_file(jettest::testFile("jet3-nwind.mdb"), path);
+        auto db = openOrFail(path, c.codePage);
+        ASSERT_TRUE(db);
+        const jet::RowId id = selectAll(*db, "Customers")[0].id;
+        ASSERT_TRUE(db->update("Customers", id, {{"ContactName", c.stored}}).isOk());
+        const auto rowsWith = [&](const std::string& text) {
+            const jet::Condition where{"ContactName", text};
+            auto rows = db->select("Customers", std::span(&where, 1));
+            EXPECT_TRUE(rows.isOk()) << rows.status().toString();
+            return rows.isOk() ? rows->size() : 0;
+        };
+        EXPECT_EQ(rowsWith(c.stored), 1u);
+        EXPECT_EQ(rowsWith(c.asked), 0u);
+
+        const auto before = jettest::readBytes(path);
+        const jet::Status s = db->update("Customers", id, {{"ContactName", c.asked}});
+        EXPECT_EQ(s.code(), jet::Status::Code::InvalidArgument) << s.toString();
+        EXPECT_TRUE(jettest::readBytes(path) == before) << "the file changed";
+        EXPECT_EQ(rowsWith(c.stored), 1u);
+    }
+}
+
 TEST(Update, ReadOnlyConnectionsRefuseAndMemoryFilesStoreInMemory)
 {
     TempDir dir("update");
