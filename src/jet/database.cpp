@@ -46,7 +46,7 @@ Result<int> JetDatabase::textCodePage() const
         return header.status();
     const DatabaseHeader& opened = m_file->header();
     if (header->version != opened.version || header->databaseKey != opened.databaseKey)
-        return Status::ioError(m_file->name() + ": the file was rewritten since it was opened; open it again");
+        return Status::stale(m_file->name() + ": the file was rewritten since it was opened; open it again");
     if (m_options.jet3CodePage > 0)
         return m_options.jet3CodePage;
     return header->codePage > 0 ? header->codePage : kDefaultCodePage;

@@ -22,8 +22,9 @@ public:
     static Status ioError(std::string message) { return {Code::IoError, std::move(message)}; }
     static Status invalidArgument(std::string message) { return {Code::InvalidArgument, std::move(message)}; }
     // An IoError because the path no longer names the file the connection
-    // opened (a copy was moved over it, or it was removed or renamed away):
-    // this connection is done with, but opening the path again may succeed.
+    // opened (a copy was moved over it, it was removed or renamed away, or it
+    // was rewritten in place as another database): this connection is done
+    // with, but opening the path again may succeed.
     static Status stale(std::string message)
     {
         Status status{Code::IoError, std::move(message)};

@@ -529,6 +529,30 @@ std::vector<std::uint8_t> withDatabaseKey(std::vector<std::uint8_t> image, std::
     return image;
 }
 
+// A file written over in place by another database (its header's key differs)
+// is no longer the one the connection framed its pages by; the connection
+// says so and a new one reads it.
+TEST(SelectRead, AFileRewrittenInPlaceAsAnotherDatabaseAsksToBeOpenedAgain)
+{
+    const auto plain = jettest::buildImage(jettest::courseTables());
+    jettest::TempDir dir("rekeyed");
+    const std::string path = dir.file("rekeyed.mdb");
+    jettest::writeBytes(path, plain);
+    auto db = jet::Database::open(path);
+    ASSERT_TRUE(db.isOk()) << db.status().toString();
+    ASSERT_EQ((*db)->select("kecheng")->size(), 3u);
+
+    jettest::writeBytes(path, withDatabaseKey(plain, 0x5A17C0DE));
+    auto rows = (*db)->select("kecheng");
+    ASSERT_FALSE(rows.isOk());
+    EXPECT_EQ(rows.status().code(), jet::Status::Code::IoError) << rows.status().toString();
+    EXPECT_TRUE(rows.status().isStale()) << rows.status().toString();
+
+    auto again = jet::Database::open(path);
+    ASSERT_TRUE(again.isOk()) << again.status().toString();
+    EXPECT_EQ((*again)->select("kecheng")->size(), 3u);
+}
+
 TEST(SelectRead, EncodedPagesAndReferenceMapsReadLikePlainOnes)
 {
     const auto plain = jettest::buildImage(jettest::courseTables());
