@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,7 +171,19 @@ TEST(QtMediaPlayer, PlaysLeaveNoGStreamerObjectBehind)
     ASSERT_EQ(livePipelines(player), 0);
     ASSERT_TRUE(platform::PipelineWorker::shared().finishPending(std::chrono::seconds(10)));
 
-    EXPECT_EQ(census.balance(), platform::GstObjectCensus::Counts{});
+    // GStreamer's own threads may still be dropping their last references of
+    // the final play (or of the warm-up, which counts below zero); a leak is
+    // an object that stays. The deadline only bounds a failing run.
+    std::map<std::string, int> left;
+    QDeadlineTimer deadline(10000);
+    do {
+        left.clear();
+        const auto balance = census.balance();
+        for (auto it = balance.begin(); it != balance.end(); ++it)
+            if (it.value() > 0)
+                left[it.key().toStdString()] = it.value();
+    } while (!left.empty() && !deadline.hasExpired() && (QTest::qWait(50), true));
+    EXPECT_EQ(left, (std::map<std::string, int>{}));
 }
 
 } // namespace
