@@ -137,7 +137,8 @@ TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStay
     {
         const char* name;
         std::function<void()> refuse;
-        QString message;
+        QString lessonMessage;
+        QString topicMessage;
     };
     const Case cases[] = {
         {"read-only setting folder",
@@ -148,9 +149,11 @@ TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStay
              else
                  QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::ExeOwner);
          },
-         "所选内容无法保存：没有写入 setting 文件夹的权限。"},
+         "所选课程无法保存，仍使用当前课程“Lesson1  家庭问候”：没有写入 setting 文件夹的权限。",
+         "所选入门内容无法保存，本次仍会打开，但下次不会记住：没有写入 setting 文件夹的权限。"},
         {"no setting folder", [&] { QDir(root() + "/setting").removeRecursively(); },
-         "所选内容无法保存：程序文件夹中没有 setting 文件夹。"},
+         "所选课程无法保存，仍使用当前课程“Lesson1  家庭问候”：程序文件夹中没有 setting 文件夹。",
+         "所选入门内容无法保存，本次仍会打开，但下次不会记住：程序文件夹中没有 setting 文件夹。"},
     };
     ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
     for (const Case& c : cases) {
@@ -167,14 +170,14 @@ TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStay
         messages.shown.clear();
 
         ASSERT_NO_FATAL_FAILURE(chooseLessonInCourseDialog(1));
-        EXPECT_EQ(messagesShown(), QStringList{c.message});
+        EXPECT_EQ(messagesShown(), QStringList{c.lessonMessage});
         // The lesson read back is the one stored before, as after any write that failed.
         EXPECT_EQ(control<QLabel>("课程显示标签")->text(), "Lesson1  家庭问候");
         EXPECT_EQ(state.LessonIndex, "Lesson1");
 
         // The topic that could not be stored still opens its window.
         EXPECT_EQ(navigateClosingDialog(3, 2), "IntroLessonsWindow");
-        EXPECT_EQ(messagesShown(), QStringList(2, c.message));
+        EXPECT_EQ(messagesShown(), QStringList({c.lessonMessage, c.topicMessage}));
         EXPECT_EQ(state.IntroTopic, navigation::introTopic(2));
         EXPECT_NE(state.IntroTopic, "日语的发音");
         EXPECT_EQ(filesOnDisk(), before);
