@@ -24,8 +24,9 @@ public:
     {
         m_isRoot = ::geteuid() == 0;
         m_permissions = QFile::permissions(m_path);
-        m_isLocked = m_isRoot ? setImmutable(true)
-                              : QFile::setPermissions(m_path, m_permissions & ~QFileDevice::Permissions(0x2222));
+        m_isLocked = m_isRoot
+                         ? setImmutable(true)
+                         : QFile::setPermissions(m_path, m_permissions & ~QFileDevice::Permissions(0x2222));
         m_isLocked = m_isLocked && refusesWrites();
     }
     ~ReadOnlyPath() { unlock(); }
