@@ -119,6 +119,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 15;
+    // Without the course the program starts on empty pages, which is not its real start.
+    if (!fs::is_regular_file(fs::path(argv[1]) / "pic" / "lianxi" / "dc.bmp")) {
+        std::fprintf(
+            stderr, "startup_bench: %s holds no lesson database (pic/lianxi/dc.bmp); build the demo course\n",
+            argv[1]);
+        return 2;
+    }
     const fs::path dir = layOutProgramDir(fs::absolute(argv[1]), fs::absolute(argv[2]));
     const std::string corvanta = (dir / "Corvanta").string();
     const std::string bare = fs::absolute(argv[3]).string();

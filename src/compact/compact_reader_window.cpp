@@ -345,7 +345,8 @@ void CompactReaderWindow::OpenCourseWindow()
     handlers.ok = [this](CourseSelectionWindow& window) {
         // A choice the settings file refuses is still read aloud now, as a
         // stored one would be; the learner is told it will not last.
-        tellChoiceNotSaved(*m_services.messages, &window, window.storeChoice());
+        tellChoiceNotSaved(*m_services.messages, &window, window.storeChoice(),
+                           UnsavedChoice::LessonReadThisTime);
         m_state.LessonIndex = window.chosenIndex();
         LoadStudySet();
         window.accept();

@@ -9,11 +9,11 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/window_caption.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
-#include <QShortcut>
 
 namespace {
 
@@ -73,10 +73,6 @@ IntroLessonsWindow::IntroLessonsWindow(ProgramState& state, const Services& serv
     setModal(true);
     createControls();
     connect(退出软件按钮, &QAbstractButton::clicked, this, &IntroLessonsWindow::CloseIntroWindow);
-    // Escape closes the window also while the learner is in a Flash page, which
-    // would otherwise take the key for itself.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &IntroLessonsWindow::CloseIntroWindow);
     OnIntroWindowCreated();
     // Before the window exists on screen, so that it is made once and stays modal.
     swf播放器->startEngine();
@@ -167,6 +163,19 @@ void IntroLessonsWindow::ShowIntroFlashPage(const QString& page)
 void IntroLessonsWindow::CloseIntroWindow()
 {
     reject();
+}
+
+void IntroLessonsWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The window ends through its close button or the title bar's close box
+    // only. Escape, pressed on the window or coming back unused from a Flash
+    // page (whose exercises take keys), would otherwise end it as a dialog's
+    // cancel.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void IntroLessonsWindow::navigateTo(const QString& page)

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 
+class QKeyEvent;
 class QLabel;
 class QRadioButton;
 
@@ -42,6 +43,9 @@ public:
     platform::Browser* swf播放器 = nullptr;
     // The topic panels in the form's order (intro::topicPanels()).
     QList<platform::PictureBox*> topicPanels;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();

@@ -13,7 +13,7 @@ WriteError storeCourseChoice(const platform::ProgramDir& dir, const QString& tit
     return titleError != WriteError::None ? titleError : settings.lastWriteError();
 }
 
-QString choiceNotSavedText(WriteError error)
+QString choiceNotSavedText(WriteError error, UnsavedChoice outcome, const QString& keptLesson)
 {
     QString why;
     switch (error) {
@@ -33,11 +33,21 @@ QString choiceNotSavedText(WriteError error)
         why = QStringLiteral("写入设置文件时出错");
         break;
     }
-    return QStringLiteral("所选内容无法保存：%1。").arg(why);
+    switch (outcome) {
+    case UnsavedChoice::LessonKept:
+        return QStringLiteral("所选课程无法保存，仍使用当前课程“%1”：%2。").arg(keptLesson, why);
+    case UnsavedChoice::LessonReadThisTime:
+        return QStringLiteral("所选课程无法保存，本次仍会朗读该课程，但下次不会记住：%1。").arg(why);
+    case UnsavedChoice::TopicOpenedThisTime:
+        break;
+    }
+    return QStringLiteral("所选入门内容无法保存，本次仍会打开，但下次不会记住：%1。").arg(why);
 }
 
-void tellChoiceNotSaved(platform::MessageBoxes& messages, QWidget* parent, WriteError error)
+void tellChoiceNotSaved(platform::MessageBoxes& messages, QWidget* parent, WriteError error,
+                        UnsavedChoice outcome, const QString& keptLesson)
 {
     if (error != WriteError::None)
-        messages.show(parent, choiceNotSavedText(error), platform::MessageBoxes::Buttons::Ok);
+        messages.show(parent, choiceNotSavedText(error, outcome, keptLesson),
+                      platform::MessageBoxes::Buttons::Ok);
 }

@@ -17,11 +17,21 @@ class MessageBoxes;
 platform::SettingsFile::WriteError storeCourseChoice(const platform::ProgramDir& dir, const QString& title,
                                                      const QString& index);
 
-// What the learner is told when a choice could not be written to the settings file.
-QString choiceNotSavedText(platform::SettingsFile::WriteError error);
+// What becomes of a choice that the settings file refused.
+enum class UnsavedChoice {
+    LessonKept,         // the main program reads the lesson back: the one shown stays
+    LessonReadThisTime, // the companion reads the chosen lesson now, but only this time
+    TopicOpenedThisTime // the introductory topic opens now, but is not remembered
+};
 
-// Tells the learner at once that a choice (the lesson, the introductory topic)
-// could not be saved and why, if error says it failed; the caller then goes on
-// as it would after a write that succeeded. parent may be null.
+// What the learner is told when a choice could not be written to the settings
+// file: why, and what happens instead. keptLesson is the title of the lesson
+// that stays (LessonKept only).
+QString choiceNotSavedText(platform::SettingsFile::WriteError error, UnsavedChoice outcome,
+                           const QString& keptLesson = {});
+
+// Tells the learner at once that a choice could not be saved, if error says it
+// failed; the caller then goes on as outcome says. parent may be null.
 void tellChoiceNotSaved(platform::MessageBoxes& messages, QWidget* parent,
-                        platform::SettingsFile::WriteError error);
+                        platform::SettingsFile::WriteError error, UnsavedChoice outcome,
+                        const QString& keptLesson = {});

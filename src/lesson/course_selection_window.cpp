@@ -164,11 +164,13 @@ void OpenCourseWindow(QWidget* parent, ProgramState& state, const Services& serv
         window.setChosen(state.LessonName, state.LessonIndex);
         window.FillCourseList();
     };
-    handlers.ok = [&services, &refreshLessonFromSettings](CourseSelectionWindow& window) {
-        tellChoiceNotSaved(*services.messages, &window,
-                           storeCourseChoice(services.dir, window.chosenTitle(), window.chosenIndex()));
+    handlers.ok = [&state, &services, &refreshLessonFromSettings](CourseSelectionWindow& window) {
+        const auto error = storeCourseChoice(services.dir, window.chosenTitle(), window.chosenIndex());
         if (refreshLessonFromSettings)
             refreshLessonFromSettings();
+        // Told after the lesson has been read back, so that the message names
+        // the lesson that stays, as the main window now shows it.
+        tellChoiceNotSaved(*services.messages, &window, error, UnsavedChoice::LessonKept, state.LessonName);
         window.accept();
     };
     openCourseWindow(parent, services.dir, &state.SqlText, QString(), handlers);

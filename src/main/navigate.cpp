@@ -153,7 +153,8 @@ void MainWindow::navigateIntro(int item)
         OpenIntroLessonsWindow(this, m_state, m_services);
     } else {
         // The choice holds for this opening all the same; the learner is told it will not last.
-        tellChoiceNotSaved(*m_services.messages, this, settings.lastWriteError());
+        tellChoiceNotSaved(*m_services.messages, this, settings.lastWriteError(),
+                           UnsavedChoice::TopicOpenedThisTime);
         OpenIntroLessonsWindow(this, m_state, m_services, topic);
     }
 }

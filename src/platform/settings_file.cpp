@@ -264,6 +264,42 @@ SettingsFile::WriteError replaceAtomically(const QString& filePath, const QByteA
     return SettingsFile::WriteError::None;
 }
 
+// The second way, for a folder that refuses the temporary file or the rename
+// (a read-only setting folder on a locked-down machine) while the settings
+// file in it is writable itself, as desktop programs commonly do: the whole
+// new content is written over the file from its start, cut to its length and
+// flushed to disk. A reader may meet the file half rewritten meanwhile, which
+// the atomic way rules out. A rewrite that fails part way puts the old
+// content back as far as the file lets it.
+SettingsFile::WriteError rewriteInPlace(const QString& filePath, const QByteArray& old,
+                                        const QByteArray& bytes)
+{
+    QFile file(filePath);
+    errno = 0;
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        qCWarning(lcSettings) << "cannot write" << filePath << "in place:" << file.errorString();
+        return isPermissionError(file) ? SettingsFile::WriteError::NotPermitted
+                                       : SettingsFile::WriteError::WriteFailed;
+    }
+    const auto writeWhole = [&file](const QByteArray& content) {
+        if (!file.seek(0) || file.write(content) != content.size() || !file.flush() ||
+            !file.resize(content.size()))
+            return false;
+#ifdef Q_OS_UNIX
+        return ::fsync(file.handle()) == 0;
+#else
+        return true;
+#endif
+    };
+    if (!writeWhole(bytes)) {
+        qCWarning(lcSettings) << "cannot write" << filePath << "in place:" << file.errorString();
+        if (!writeWhole(old))
+            qCWarning(lcSettings) << "cannot put back" << filePath << file.errorString();
+        return SettingsFile::WriteError::WriteFailed;
+    }
+    return SettingsFile::WriteError::None;
+}
+
 } // namespace
 
 SettingsFile::SettingsFile(QString filePath) : m_filePath(std::move(filePath)) {}
@@ -302,7 +338,8 @@ bool SettingsFile::write(const QString& section, const QString& key, const QStri
     }
     QByteArray bytes;
     QFile file(m_filePath);
-    if (file.exists()) {
+    const bool hadFile = file.exists();
+    if (hadFile) {
         // Rewriting a file that cannot be read would lose its other lines.
         if (!file.open(QIODevice::ReadOnly)) {
             qCWarning(lcSettings) << "cannot read" << m_filePath << file.errorString();
@@ -319,7 +356,10 @@ bool SettingsFile::write(const QString& section, const QString& key, const QStri
         qCWarning(lcSettings) << "cannot write" << m_filePath << "(writes refused)";
         return endWrite(WriteError::NotPermitted);
     }
-    return endWrite(replaceAtomically(m_filePath, updated));
+    const WriteError error = replaceAtomically(m_filePath, updated);
+    if (error == WriteError::NotPermitted && hadFile)
+        return endWrite(rewriteInPlace(m_filePath, ini.bytes(), updated));
+    return endWrite(error);
 }
 
 } // namespace platform

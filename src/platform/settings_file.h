@@ -18,6 +18,8 @@ public:
     // Replaces the entry's value or adds the entry (and the section, and the
     // file in its existing folder); every other line stays byte for byte.
     // Atomic: a temporary file in the same folder is flushed and renamed over.
+    // Where the folder refuses that but the file itself is writable, the file
+    // is rewritten in place instead (whole, cut to length, flushed to disk).
     // Returns false, and changes nothing, when the folder is missing or the
     // write fails; lastWriteError() then tells why.
     bool write(const QString& section, const QString& key, const QString& value);
@@ -26,9 +28,9 @@ public:
     // Why the last write() failed; None after one that succeeded.
     WriteError lastWriteError() const { return m_lastWriteError; }
 
-    // Makes every write into `folder` fail as in a folder without write
-    // permission; an empty text ends that. For tests, which may run where no
-    // folder can be made read-only to them.
+    // Makes every write into `folder` fail as where neither the folder nor
+    // its files may be written; an empty text ends that. For tests, which may
+    // run where nothing can be made read-only to them.
     static void refuseWritesIn(const QString& folder);
 
 private:

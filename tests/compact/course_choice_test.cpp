@@ -115,8 +115,9 @@ TEST_F(CourseChoiceTest, AChoiceTheSettingsFileRefusesIsToldOnceAndStillReadAlou
 
     ASSERT_TRUE(hasRun);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].first.startsWith("所选内容无法保存："))
-        << messages.shown[0].first.toStdString();
+    // Said as it is: this program reads the chosen lesson now, but only this time.
+    EXPECT_EQ(messages.shown[0].first,
+              "所选课程无法保存，本次仍会朗读该课程，但下次不会记住：没有写入 setting 文件夹的权限。");
     EXPECT_FALSE(QFile::exists(settingsPath()));
     EXPECT_EQ(state.LessonIndex, "Lesson2");
     EXPECT_EQ(soundsPlayed(), QStringList{"k0201"});

@@ -303,7 +303,7 @@ TEST_F(IntroLessonsWindowTest, AnUnknownTopicShowsNoPanelAndThePageShownBefore)
     }
 }
 
-// The three ways out end the modal loop and destroy the window; the page
+// The two ways out end the modal loop and destroy the window; the page
 // shown last stays in FlashPagePath for the lesson-knowledge pages.
 TEST_F(IntroLessonsWindowTest, EveryWayOutClosesAndDestroysTheWindow)
 {
@@ -314,13 +314,6 @@ TEST_F(IntroLessonsWindowTest, EveryWayOutClosesAndDestroysTheWindow)
     };
     const Case cases[] = {
         {"close button", [](IntroLessonsWindow& w) { QTest::mouseClick(w.退出软件按钮, Qt::LeftButton); }},
-        {"Escape", [](IntroLessonsWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
-        {"Escape in the page",
-         [](IntroLessonsWindow& w) {
-             QWidget* page = w.swf播放器->engineWidget();
-             QTest::mouseClick(page->focusProxy() ? page->focusProxy() : page, Qt::LeftButton);
-             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-         }},
         {"title bar", [](IntroLessonsWindow& w) { w.close(); }},
     };
     ASSERT_NO_FATAL_FAILURE(storeTopic("声调与语调"));
@@ -345,6 +338,54 @@ TEST_F(IntroLessonsWindowTest, EveryWayOutClosesAndDestroysTheWindow)
         EXPECT_TRUE(opened.isNull());
         EXPECT_TRUE(parent.findChildren<IntroLessonsWindow*>().isEmpty());
         EXPECT_EQ(state.FlashPagePath, "\\flash\\yudiao.swf");
+    }
+}
+
+// Escape is no way out: the window stays open, on the window and while the
+// learner is in a Flash exercise page, until its close button is clicked. The
+// player in a page keeps the keys it is given, so Escape there could end the
+// window only through a shortcut, which acts as the key is pressed; a key a
+// page leaves unused comes back to the window as in the first case.
+TEST_F(IntroLessonsWindowTest, EscapeLeavesTheWindowOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*(IntroLessonsWindow&)> focus; // gives the widget that has the keys
+    };
+    const Case cases[] = {
+        {"on the window", [](IntroLessonsWindow& w) -> QWidget* { return &w; }},
+        {"in the page",
+         [](IntroLessonsWindow& w) {
+             QWidget* page = w.swf播放器->engineWidget();
+             QTest::mouseClick(page->focusProxy() ? page->focusProxy() : page, Qt::LeftButton);
+             QWidget* focus = QApplication::focusWidget();
+             return w.swf播放器->isAncestorOf(focus) ? focus : nullptr;
+         }},
+    };
+    ASSERT_NO_FATAL_FAILURE(storeTopic("声调与语调"));
+    QWidget parent;
+    parent.resize(900, 700);
+    parent.show();
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stayedOpen = false;
+        OpenWindowWatch watch([&](IntroLessonsWindow& window) {
+            ASSERT_TRUE(screen::showsMovie(*window.swf播放器));
+            QWidget* focus = c.focus(window);
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            stayedOpen = window.isVisible() && QApplication::activeModalWidget() == &window;
+            QTest::mouseClick(window.退出软件按钮, Qt::LeftButton);
+        });
+        OpenIntroLessonsWindow(&parent, state, services);
+
+        EXPECT_EQ(watch.openings, 1);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(parent.findChildren<IntroLessonsWindow*>().isEmpty());
     }
 }
 

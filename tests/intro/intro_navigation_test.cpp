@@ -8,9 +8,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <malloc.h>
 
@@ -121,6 +125,64 @@ TEST_F(IntroNavigationTest, TheLastPageIsSharedWithTheLessonKnowledgePages)
     EXPECT_EQ(state.FlashPagePath, "\\flash\\dierzu.swf");
     main.Navigate(2, 1);
     EXPECT_EQ(state.FlashPagePath, "\\flash\\Lesson1yfjs.swf");
+}
+
+// Waits until the page has been left for the empty one.
+bool settlesOnEmptyPage(platform::Browser& browser)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QWidget* view = browser.engineWidget();
+            return view && view->property("url").toUrl() == QUrl(QStringLiteral("about:blank"));
+        },
+        60000);
+}
+
+// A page file that is no movie shows the empty page in both browsers, never
+// the player's own error panel with its details.
+TEST_F(IntroNavigationTest, AFileThatIsNoMovieShowsTheEmptyPageInBothBrowsers)
+{
+    // The course's own pages make way for a folder of broken ones, with a
+    // blank page of colour so that the browser starts from something else.
+    ASSERT_TRUE(QFile::remove(root() + "/flash"));
+    ASSERT_TRUE(QDir(root()).mkpath("flash"));
+    QImage blank(683, 510, QImage::Format_RGB32);
+    blank.fill(QColor(0x30, 0x60, 0xd0));
+    ASSERT_TRUE(blank.save(path("\\flash\\1.jpg")));
+    for (const char* page : {"\\flash\\Lesson1yfjs.swf", "\\flash\\wushiyin.swf"}) {
+        QFile file(path(QString::fromUtf8(page)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a movie\n");
+    }
+
+    MainWindow& main = createWindow();
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* bar = main.findChild<platform::NavigationBar*>("主菜单");
+
+    {
+        SCOPED_TRACE("语法解释");
+        QTest::mouseClick(bar->bandButton(2), Qt::LeftButton);
+        QTest::mouseClick(bar->itemButton(2, 1), Qt::LeftButton);
+        auto* browser = main.findChild<platform::Browser*>("swf播放器");
+        ASSERT_EQ(browser->currentPath(), path("\\flash\\Lesson1yfjs.swf"));
+        EXPECT_TRUE(settlesOnEmptyPage(*browser));
+        EXPECT_TRUE(screen::showsEmptyPage(*browser));
+    }
+    {
+        SCOPED_TRACE("日语的发音");
+        bool isEmpty = false;
+        OpenWindowWatch watch([&](IntroLessonsWindow& window) {
+            EXPECT_EQ(window.swf播放器->currentPath(), path("\\flash\\wushiyin.swf"));
+            isEmpty = settlesOnEmptyPage(*window.swf播放器) && screen::showsEmptyPage(*window.swf播放器);
+            QTest::mouseClick(window.退出软件按钮, Qt::LeftButton);
+        });
+        QTest::mouseClick(bar->bandButton(3), Qt::LeftButton);
+        QTest::mouseClick(bar->itemButton(3, 1), Qt::LeftButton);
+        EXPECT_EQ(watch.openings, 1);
+        EXPECT_TRUE(isEmpty);
+    }
 }
 
 // Each opening makes a new window with its own page in the web engine; the

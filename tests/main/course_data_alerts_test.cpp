@@ -3,6 +3,7 @@
 // text of another lesson or mode.
 #include "course_dialog_driver.h"
 #include "main_fixture.h"
+#include "read_only_path.h"
 #include "main/navigation_table.h"
 
 #include "lesson/course_data_alerts.h"
@@ -17,7 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -132,31 +133,34 @@ TEST_F(CourseDataAlertsTest, UnreadableLessonDatabaseIsToldOnceAndLeftAsItIs)
 
 TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStays)
 {
-    const bool isRoot = ::geteuid() == 0;
+    std::optional<ReadOnlyPath> fileLock;
+    std::optional<ReadOnlyPath> folderLock;
     struct Case
     {
         const char* name;
         std::function<void()> refuse;
-        QString message;
+        QString lessonMessage;
+        QString topicMessage;
     };
     const Case cases[] = {
-        {"read-only setting folder",
+        {"read-only setting folder and file",
          [&] {
-             // The superuser writes anywhere; then the settings seam refuses instead.
-             if (isRoot)
+             fileLock.emplace(settingsPath());
+             folderLock.emplace(root() + "/setting");
+             // Where neither can be made read-only to this process, the settings seam refuses instead.
+             if (!fileLock->isLocked() || !folderLock->isLocked())
                  platform::SettingsFile::refuseWritesIn(root() + "/setting");
-             else
-                 QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::ExeOwner);
          },
-         "所选内容无法保存：没有写入 setting 文件夹的权限。"},
+         "所选课程无法保存，仍使用当前课程“Lesson1  家庭问候”：没有写入 setting 文件夹的权限。",
+         "所选入门内容无法保存，本次仍会打开，但下次不会记住：没有写入 setting 文件夹的权限。"},
         {"no setting folder", [&] { QDir(root() + "/setting").removeRecursively(); },
-         "所选内容无法保存：程序文件夹中没有 setting 文件夹。"},
+         "所选课程无法保存，仍使用当前课程“Lesson1  家庭问候”：程序文件夹中没有 setting 文件夹。",
+         "所选入门内容无法保存，本次仍会打开，但下次不会记住：程序文件夹中没有 setting 文件夹。"},
     };
     ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(root()).mkpath("setting");
-        QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程名称", "Lesson1  家庭问候"));
         ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程索引", "Lesson1"));
         ASSERT_NO_FATAL_FAILURE(writeSettings("入门基础", "当前选项", "日语的发音"));
@@ -167,21 +171,49 @@ TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStay
         messages.shown.clear();
 
         ASSERT_NO_FATAL_FAILURE(chooseLessonInCourseDialog(1));
-        EXPECT_EQ(messagesShown(), QStringList{c.message});
+        EXPECT_EQ(messagesShown(), QStringList{c.lessonMessage});
         // The lesson read back is the one stored before, as after any write that failed.
         EXPECT_EQ(control<QLabel>("课程显示标签")->text(), "Lesson1  家庭问候");
         EXPECT_EQ(state.LessonIndex, "Lesson1");
 
         // The topic that could not be stored still opens its window.
         EXPECT_EQ(navigateClosingDialog(3, 2), "IntroLessonsWindow");
-        EXPECT_EQ(messagesShown(), QStringList(2, c.message));
+        EXPECT_EQ(messagesShown(), QStringList({c.lessonMessage, c.topicMessage}));
         EXPECT_EQ(state.IntroTopic, navigation::introTopic(2));
         EXPECT_NE(state.IntroTopic, "日语的发音");
         EXPECT_EQ(filesOnDisk(), before);
         platform::SettingsFile::refuseWritesIn({});
-        QFile::setPermissions(root() + "/setting", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        folderLock.reset();
+        fileLock.reset();
         window.reset();
     }
+}
+
+// A read-only setting folder whose settings file is writable itself, as on a
+// locked-down lab machine: the choices are saved all the same, in the file
+// where it lies, and nothing needs saying.
+TEST_F(CourseDataAlertsTest, ChoicesAreSavedInAReadOnlyFolderWhoseFileIsWritable)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程名称", "Lesson1  家庭问候"));
+    ASSERT_NO_FATAL_FAILURE(writeSettings("课程选择", "课程索引", "Lesson1"));
+    ReadOnlyPath folder(root() + "/setting");
+    if (!folder.isLocked())
+        GTEST_SKIP() << "no folder can be made read-only to this process here";
+    createWindow().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    ASSERT_NO_FATAL_FAILURE(chooseLessonInCourseDialog(1));
+    EXPECT_EQ(messagesShown(), QStringList());
+    EXPECT_EQ(control<QLabel>("课程显示标签")->text(), "Lesson3  在饭店");
+    EXPECT_EQ(readSettings("课程选择", "课程名称"), "Lesson3  在饭店");
+    EXPECT_EQ(readSettings("课程选择", "课程索引"), "Lesson3");
+
+    EXPECT_EQ(navigateClosingDialog(3, 2), "IntroLessonsWindow");
+    EXPECT_EQ(messagesShown(), QStringList());
+    EXPECT_EQ(readSettings("入门基础", "当前选项"), navigation::introTopic(2));
+    EXPECT_EQ(QDir(root() + "/setting").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"setting.ini"});
 }
 
 TEST_F(CourseDataAlertsTest, ReloadsClearTheDisplayBoxes)

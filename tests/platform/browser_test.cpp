@@ -298,6 +298,47 @@ TEST_F(BrowserTest, ShowsAnEmptyPageForWhatCannotBeShown)
     }
 }
 
+// A file the player cannot play never brings up the player's own error panel
+// (English, on red, with a stack trace holding the file's full path): the
+// page ends up empty, as for a missing movie. Files without a movie's
+// signature are caught before the player starts; the others make it give up.
+TEST_F(BrowserTest, AFileThePlayerCannotPlayGivesTheEmptyPage)
+{
+    const QByteArray movie = flashMovie({200, 150}, kStage, {50, 40, 100, 70}, kBox);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"text", QByteArrayLiteral("not a movie\n")},
+        {"an empty file", QByteArray()},
+        {"a movie's header alone", movie.left(8)},
+        {"a compressed movie's header on junk",
+         QByteArrayLiteral("CWS\x0a\x00\x10\x00\x00") + QByteArray(400, 'x')},
+    };
+    const QString picture = writePicture(path(QStringLiteral("flash/1.jpg")), {400, 300}, kPicture);
+    Browser browser(kRuntimeDir);
+    browser.resize(400, 300);
+    browser.show();
+    QObject* page = pageOf(browser);
+    ASSERT_NE(page, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        browser.navigate(picture);
+        ASSERT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kPicture); }));
+        browser.navigate(writeFile(path(QStringLiteral("flash/Lesson1yfjs.swf")), c.bytes));
+        // Settled once the page has been left for the empty one; a panel would stay instead.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return page->property("url").toUrl() == QUrl(QStringLiteral("about:blank")); }, 60000))
+            << page->property("url").toUrl().toString().toStdString();
+        EXPECT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kWhite); }));
+        QString text = QStringLiteral("unread");
+        pageAccess().toPlainText(page, [&text](const QString& t) { text = t; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text != QStringLiteral("unread"); }, 60000));
+        EXPECT_EQ(text.trimmed(), QString());
+    }
+}
+
 // Nothing a page does may reach beyond the machine: neither a navigation nor
 // a picture it loads.
 TEST_F(BrowserTest, RefusesEverythingThatIsNotLocal)

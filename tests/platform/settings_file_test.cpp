@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "platform/gbk.h"
+#include "read_only_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -272,6 +273,51 @@ TEST_F(SettingsFileTest, FolderInPlaceOfTheFileGivesDefaultsAndFailsToWrite)
     EXPECT_EQ(settings.read(kSection, kIndex, u"Lesson1"_s), u"Lesson1"_s);
     EXPECT_FALSE(settings.write(kSection, kIndex, u"Lesson2"_s));
     EXPECT_TRUE(QFileInfo(iniPath()).isDir());
+}
+
+// A locked-down machine's read-only setting folder refuses the temporary
+// file, while the settings file in it may be writable itself: the file is then
+// rewritten where it lies, grown or shrunk to its new content. Where the file
+// is read-only too, it stays as it was and the write is refused.
+TEST_F(SettingsFileTest, AWritableFileInAReadOnlyFolderIsRewrittenInPlace)
+{
+    const struct
+    {
+        const char* name;
+        bool isFileReadOnly;
+        QString section;
+        QString key;
+        QString value;
+        std::optional<QString> expected; // nullopt: refused, unchanged
+    } cases[] = {
+        {"longer value", false, kSection, kIndex, u"Lesson12"_s,
+         u"; 注释\r\n[课程选择]\r\n课程名称=Lesson1  家庭问候\r\n课程索引=Lesson12\r\n\r\n"
+         "[入门基础]\r\n当前选项=入门基础练习\r\n"_s},
+        {"shorter value", false, kSection, kName, u"L"_s,
+         u"; 注释\r\n[课程选择]\r\n课程名称=L\r\n课程索引=Lesson1\r\n\r\n"
+         "[入门基础]\r\n当前选项=入门基础练习\r\n"_s},
+        {"added section", false, u"设置"_s, u"k"_s, u"v"_s, kSharedFile + u"[设置]\r\nk=v\r\n"_s},
+        {"read-only file", true, kSection, kIndex, u"Lesson12"_s, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(gbk(kSharedFile));
+        std::optional<ReadOnlyPath> fileLock;
+        if (c.isFileReadOnly)
+            fileLock.emplace(iniPath());
+        ReadOnlyPath folderLock(folder());
+        if (!folderLock.isLocked() || (fileLock && !fileLock->isLocked()))
+            GTEST_SKIP() << "nothing can be made read-only to this process here";
+        platform::SettingsFile settings(iniPath());
+
+        EXPECT_EQ(settings.write(c.section, c.key, c.value), c.expected.has_value());
+
+        EXPECT_EQ(settings.lastWriteError(), c.expected ? platform::SettingsFile::WriteError::None
+                                                        : platform::SettingsFile::WriteError::NotPermitted);
+        EXPECT_EQ(stored(), gbk(c.expected.value_or(kSharedFile)));
+        EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"setting.ini"_s});
+    }
 }
 
 } // namespace

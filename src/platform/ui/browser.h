@@ -12,8 +12,10 @@ class WebView;
 // The embedded browser (`swf播放器`): shows a local picture or plays a local
 // Flash page through Ruffle. The web engine is loaded and created only when
 // the browser is first shown, so the program starts without it; navigations
-// made before that take effect then. A missing file shows an empty page. When
-// the engine cannot be loaded the browser stays empty.
+// made before that take effect then. A missing file, or one that cannot be
+// shown (a picture that does not decode, a movie the player cannot play),
+// shows an empty page. When the engine cannot be loaded the browser stays
+// empty.
 class Browser : public QWidget
 {
     Q_OBJECT

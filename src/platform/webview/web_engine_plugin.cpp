@@ -1,6 +1,7 @@
 // The web view on Qt WebEngine, built as a plugin of its own (see web_view.h).
 #include "platform/webview/web_view.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QUrl>
@@ -62,6 +63,18 @@ QString picturePage(const QUrl& picture)
         .arg(picture.toString(QUrl::FullyEncoded).toHtmlEscaped());
 }
 
+// Every Flash movie begins with "FWS", "CWS" or "ZWS" (plain, zlib or LZMA
+// compressed). A file that does not is no movie at all: it gets the empty page
+// straight away instead of starting the player on it.
+bool hasMovieSignature(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray signature = file.read(3);
+    return signature == "FWS" || signature == "CWS" || signature == "ZWS";
+}
+
 class WebEngineView final : public WebView
 {
 public:
@@ -109,7 +122,7 @@ public:
         }
         if (file.suffix().compare(QLatin1String("swf"), Qt::CaseInsensitive) == 0) {
             const QFileInfo player(m_runtimeDir + QStringLiteral("/ruffle/flash.html"));
-            if (!player.isFile()) {
+            if (!player.isFile() || !hasMovieSignature(file.absoluteFilePath())) {
                 showBlank();
                 return;
             }
