@@ -7,6 +7,8 @@
 // Defaults: 30 effects a second for 60 s of tests/data/audio/click.wav.
 #include "platform/sound_effects_qt.h"
 
+#include "common/process_usage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,24 +20,11 @@
 
 namespace {
 
-struct Usage
-{
-    qsizetype threads = 0;
-    qint64 rssKb = 0;
-};
+using Usage = bench::ProcessUsage;
 
 Usage usageNow()
 {
-    Usage usage;
-    usage.threads = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                usage.rssKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return usage;
+    return bench::processUsageNow();
 }
 
 void print(const char* when, const Usage& usage)

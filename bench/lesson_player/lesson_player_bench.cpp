@@ -9,6 +9,8 @@
 #include "platform/gst_object_census.h"
 #include "platform/media_player_qt.h"
 
+#include "common/process_usage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,10 +29,8 @@ namespace {
 
 constexpr int kWarmUpPlays = 20;
 
-struct Usage
+struct Usage : bench::ProcessUsage
 {
-    qsizetype threads = 0;
-    qint64 rssKb = 0;
     qint64 heapBytes = 0;
     platform::GstObjectCensus::Counts objects; // made since the player's start and still alive
 
@@ -46,14 +46,7 @@ struct Usage
 Usage usageNow(platform::GstObjectCensus& census)
 {
     Usage usage;
-    usage.threads = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                usage.rssKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
+    static_cast<bench::ProcessUsage&>(usage) = bench::processUsageNow();
     const struct mallinfo2 heap = mallinfo2();
     usage.heapBytes = qint64(heap.uordblks + heap.hblkhd);
     usage.objects = census.balance();
