@@ -42,6 +42,16 @@ protected:
     }
 
     void storeTopic(const QString& topic) { writeSettings("入门基础", "当前选项", topic); }
+
+    // A window for the introductory window to open over, shown and active
+    // as the main window is when the learner chooses a topic.
+    static void showActive(QWidget& parent)
+    {
+        parent.resize(900, 700);
+        parent.show();
+        parent.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    }
 };
 
 // Runs `whileOpen` on every IntroLessonsWindow once it is shown and active;

@@ -318,10 +318,7 @@ TEST_F(IntroLessonsWindowTest, EveryWayOutClosesAndDestroysTheWindow)
     };
     ASSERT_NO_FATAL_FAILURE(storeTopic("声调与语调"));
     QWidget parent;
-    parent.resize(900, 700);
-    parent.show();
-    parent.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    ASSERT_NO_FATAL_FAILURE(showActive(parent));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QPointer<IntroLessonsWindow> opened;
@@ -365,10 +362,7 @@ TEST_F(IntroLessonsWindowTest, EscapeLeavesTheWindowOpen)
     };
     ASSERT_NO_FATAL_FAILURE(storeTopic("声调与语调"));
     QWidget parent;
-    parent.resize(900, 700);
-    parent.show();
-    parent.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    ASSERT_NO_FATAL_FAILURE(showActive(parent));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool stayedOpen = false;

@@ -192,10 +192,7 @@ TEST_F(IntroNavigationTest, TwentyOpeningsLeaveNoWebEngineProcessOrMemoryBehind)
     constexpr int kOpenings = 20;
     ASSERT_NO_FATAL_FAILURE(storeTopic("日语的发音"));
     QWidget parent;
-    parent.resize(900, 700);
-    parent.show();
-    parent.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    ASSERT_NO_FATAL_FAILURE(showActive(parent));
 
     const auto renderers = [] { return process_tree::countOfPageProcesses(process_tree::descendantsOf()); };
     QList<qsizetype> renderersWhileOpen;

@@ -264,6 +264,16 @@ TEST_F(BrowserTest, PlaysFlashMoviesWhateverTheirPathHolds)
     }
 }
 
+// The empty page as the learner sees it: plain white, with no text in it.
+void expectEmptyPage(Browser& browser, QObject* page)
+{
+    EXPECT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kWhite); }));
+    QString text = QStringLiteral("unread");
+    pageAccess().toPlainText(page, [&text](const QString& t) { text = t; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text != QStringLiteral("unread"); }, 60000));
+    EXPECT_EQ(text.trimmed(), QString());
+}
+
 TEST_F(BrowserTest, ShowsAnEmptyPageForWhatCannotBeShown)
 {
     const QString picture = writePicture(path(QStringLiteral("flash/1.jpg")), {400, 300}, kPicture);
@@ -290,11 +300,7 @@ TEST_F(BrowserTest, ShowsAnEmptyPageForWhatCannotBeShown)
         browser.navigate(picture);
         ASSERT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kPicture); }));
         browser.navigate(c.path);
-        EXPECT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kWhite); }));
-        QString text = QStringLiteral("unread");
-        pageAccess().toPlainText(page, [&text](const QString& t) { text = t; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return text != QStringLiteral("unread"); }, 60000));
-        EXPECT_EQ(text.trimmed(), QString());
+        expectEmptyPage(browser, page);
     }
 }
 
@@ -331,11 +337,7 @@ TEST_F(BrowserTest, AFileThePlayerCannotPlayGivesTheEmptyPage)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return page->property("url").toUrl() == QUrl(QStringLiteral("about:blank")); }, 60000))
             << page->property("url").toUrl().toString().toStdString();
-        EXPECT_TRUE(waitForScreen(browser, [](const QImage& screen) { return isAll(screen, kWhite); }));
-        QString text = QStringLiteral("unread");
-        pageAccess().toPlainText(page, [&text](const QString& t) { text = t; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return text != QStringLiteral("unread"); }, 60000));
-        EXPECT_EQ(text.trimmed(), QString());
+        expectEmptyPage(browser, page);
     }
 }
 

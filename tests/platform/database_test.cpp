@@ -33,6 +33,14 @@ jet::TableSpec textTable(std::string name, std::vector<std::string> columns, std
 class DatabaseTest : public ::testing::Test
 {
 protected:
+    DatabaseTest()
+    {
+        platform::setDbFailureReporter([this](const QString& path, platform::DbFailure failure) {
+            reported.emplace_back(path, failure);
+        });
+    }
+    ~DatabaseTest() override { platform::setDbFailureReporter({}); }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -110,6 +118,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // What the connections told, in order.
+    std::vector<std::pair<QString, platform::DbFailure>> reported;
 };
 
 TEST_F(DatabaseTest, SelectsRowsInTableOrderWhereEveryConditionHolds)
@@ -347,10 +357,6 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
          answer,
          Reason::NotWritable},
     };
-    std::vector<std::pair<QString, platform::DbFailure>> reported;
-    platform::setDbFailureReporter([&reported](const QString& path, platform::DbFailure failure) {
-        reported.emplace_back(path, failure);
-    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(SetUp());
@@ -415,10 +421,6 @@ TEST_F(DatabaseTest, QueriesFollowAFileMovedOverTheOneOpen)
          {},
          Reason::NotADatabase},
     };
-    std::vector<std::pair<QString, platform::DbFailure>> reported;
-    platform::setDbFailureReporter([&reported](const QString& path, platform::DbFailure failure) {
-        reported.emplace_back(path, failure);
-    });
     const platform::Query all{u"lianxi"_s, {}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,10 +493,6 @@ TEST_F(DatabaseTest, StoresFollowAFileMovedOverTheOneRead)
          1},
         {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, {}, {}, 3},
     };
-    std::vector<std::pair<QString, platform::DbFailure>> reported;
-    platform::setDbFailureReporter([&reported](const QString& path, platform::DbFailure failure) {
-        reported.emplace_back(path, failure);
-    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(SetUp());
