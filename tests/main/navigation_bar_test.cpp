@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace {
 
 using ChosenItems = QList<QPair<int, int>>;
@@ -46,15 +50,21 @@ TEST_F(MainMenuTest, HasTheFourGroupsWithTheirItemsInOrder)
     }
 }
 
-TEST(NavigationBarTest, OnlyTheLearnersChoiceOfAnItemIsReported)
+// Groups "a" and "b", each with the items <group>0 to <group>2.
+void addTwoGroupsOfThreeItems(platform::NavigationBar& bar)
 {
-    platform::NavigationBar bar;
     bar.resize(164, 520);
     for (const QString& caption : QStringList{"a", "b"}) {
         const int group = bar.addGroup(caption);
         for (int item = 0; item < 3; ++item)
             bar.addItem(group, caption + QString::number(item), QIcon());
     }
+}
+
+TEST(NavigationBarTest, OnlyTheLearnersChoiceOfAnItemIsReported)
+{
+    platform::NavigationBar bar;
+    addTwoGroupsOfThreeItems(bar);
     bar.show();
     QSignalSpy spy(&bar, &platform::NavigationBar::itemChosen);
 
@@ -79,6 +89,51 @@ TEST(NavigationBarTest, OnlyTheLearnersChoiceOfAnItemIsReported)
     bar.setSelectedGroup(5);
     EXPECT_EQ(bar.selectedGroup(), 0);
     EXPECT_EQ(spy.size(), 2);
+}
+
+// The keyboard focus, and with it the focus outline, stays on an item only
+// while the item is the marked one: when the program moves the mark, or opens
+// another group, the item the learner clicked last gives it up.
+TEST(NavigationBarTest, TheFocusLeavesAnItemThatLosesTheMark)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(platform::NavigationBar&)> change;
+        std::optional<std::pair<int, int>> focusedItem; // none: no item has the focus
+    };
+    const Case cases[] = {
+        {"the mark moves in the group",
+         [](platform::NavigationBar& bar) {
+             bar.setSelectedGroup(0);
+             bar.setSelectedItem(0);
+         },
+         std::pair{0, 0}},
+        {"the mark is cleared", [](platform::NavigationBar& bar) { bar.setSelectedItem(-1); }, std::nullopt},
+        {"another group opens", [](platform::NavigationBar& bar) { bar.setSelectedGroup(1); }, std::nullopt},
+        {"another group opens with a mark",
+         [](platform::NavigationBar& bar) {
+             bar.setSelectedGroup(1);
+             bar.setSelectedItem(1);
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::NavigationBar bar;
+        addTwoGroupsOfThreeItems(bar);
+        bar.show();
+        bar.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+        QTest::mouseClick(bar.itemButton(0, 2), Qt::LeftButton);
+        ASSERT_TRUE(bar.itemButton(0, 2)->hasFocus());
+
+        c.change(bar);
+        for (int group = 0; group < bar.groupCount(); ++group)
+            for (int item = 0; item < bar.itemCount(group); ++item)
+                EXPECT_EQ(bar.itemButton(group, item)->hasFocus(), (c.focusedItem == std::pair{group, item}))
+                    << group << "/" << item;
+    }
 }
 
 TEST(DesignPicturesTest, EachPictureHasTheSizeOfItsControl)

@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -173,6 +175,31 @@ void NavigationBar::updateMarks()
         for (int item = 0; item < itemCount(group); ++item)
             m_groups[group].items[item]->setChecked(group == m_markedGroup && item == m_markedItem);
     }
+    keepFocusOnTheMark();
+}
+
+// An item keeps the keyboard focus from the learner's last click, and with it
+// the focus outline, also when the program moves the mark (a lesson change
+// goes back to the first item) or another group opens. The focus then follows
+// the mark, or goes to the open group's band when no item of it is marked; a
+// focus outside the bar stays where it is.
+void NavigationBar::keepFocusOnTheMark()
+{
+    QWidget* focused = window()->focusWidget();
+    const auto isItem = [this, focused] {
+        return std::any_of(m_groups.cbegin(), m_groups.cend(),
+                           [focused](const GroupWidgets& widgets) { return widgets.items.contains(focused); });
+    };
+    if (focused == nullptr || !isItem())
+        return;
+    QAbstractButton* marked = itemButton(m_openGroup, selectedItem());
+    if (focused == marked)
+        return;
+    QWidget* next = marked != nullptr ? static_cast<QWidget*>(marked) : bandButton(m_openGroup);
+    if (next != nullptr)
+        next->setFocus(Qt::OtherFocusReason);
+    else
+        focused->clearFocus();
 }
 
 } // namespace platform

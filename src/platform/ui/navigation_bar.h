@@ -52,6 +52,7 @@ private:
 
     void placeItemArea();
     void updateMarks();
+    void keepFocusOnTheMark();
 
     QVBoxLayout* m_layout;
     QStackedWidget* m_itemArea;
