@@ -5,6 +5,7 @@
 #include "lesson/form_look.h"
 #include "platform/settings_file.h"
 #include "platform/ui/browser.h"
+#include "platform/ui/frameless_window.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/window_caption.h"
@@ -22,6 +23,8 @@ constexpr QRect kHintPlace(184, 8, 384, 16);
 constexpr QRect kCloseButtonPlace(820, 5, 26, 18);
 constexpr QRect kBrowserPlace(13, 61, 825, 600);
 constexpr QRect kTopicPanelPlace(16, 30, 640, 28);
+// The teal band above the browser, with the hint and the topic's radios on it.
+constexpr QRect kHeaderPlace(0, 0, kWindowSize.width(), kBrowserPlace.top() - 2);
 
 // The pages are played by the program's own Flash player, so the hint says so
 // rather than sending the learner off to install one.
@@ -40,7 +43,7 @@ QPixmap drawBackground()
     QPixmap picture(kWindowSize);
     picture.fill(kPaper);
     QPainter painter(&picture);
-    painter.fillRect(QRect(0, 0, kWindowSize.width(), kBrowserPlace.top() - 2), kTeal);
+    painter.fillRect(kHeaderPlace, kTeal);
     painter.setPen(QPen(kInk, 1));
     painter.drawRect(kBrowserPlace.adjusted(-1, -1, 0, 0));
     painter.drawRect(QRect(QPoint(0, 0), kWindowSize).adjusted(0, 0, -1, -1));
@@ -67,11 +70,12 @@ IntroLessonsWindow::IntroLessonsWindow(ProgramState& state, const Services& serv
     : QDialog(parent), m_state(state), m_services(services), m_unsavedTopic(unsavedTopic)
 {
     setObjectName("IntroLessonsWindow");
-    // Empty on the title bar too, never the program's name.
+    // Empty in the taskbar too, never the program's name.
     platform::setCaption(*this, QString());
     setFixedSize(kWindowSize);
     setModal(true);
     createControls();
+    platform::makeFrameless(*this, *图片框1, kHeaderPlace);
     connect(退出软件按钮, &QAbstractButton::clicked, this, &IntroLessonsWindow::CloseIntroWindow);
     OnIntroWindowCreated();
     // Before the window exists on screen, so that it is made once and stays modal.
@@ -167,8 +171,8 @@ void IntroLessonsWindow::CloseIntroWindow()
 
 void IntroLessonsWindow::keyPressEvent(QKeyEvent* event)
 {
-    // The window ends through its close button or the title bar's close box
-    // only. Escape, pressed on the window or coming back unused from a Flash
+    // The window ends through its close button, or the desktop's own close
+    // (a taskbar's, a window manager's key), only. Escape, pressed on the window or coming back unused from a Flash
     // page (whose exercises take keys), would otherwise end it as a dialog's
     // cancel.
     if (event->key() == Qt::Key_Escape) {

@@ -4,6 +4,7 @@
 #include "lesson/drawn_look.h"
 #include "lesson/form_look.h"
 #include "platform/settings_file.h"
+#include "platform/ui/frameless_window.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/picture_box.h"
@@ -15,9 +16,11 @@
 
 namespace {
 
+constexpr int kHeaderHeight = 48;
+
 QPixmap drawBackground(QSize size)
 {
-    return drawn_look::dialogBackground(size, QStringLiteral("课程选择"), 48, 20);
+    return drawn_look::dialogBackground(size, QStringLiteral("课程选择"), kHeaderHeight, 20);
 }
 
 } // namespace
@@ -30,6 +33,7 @@ CourseSelectionWindow::CourseSelectionWindow(const platform::ProgramDir& dir, QS
     setFixedSize(350, 467);
     setModal(true);
     createControls();
+    platform::makeFrameless(*this, *课程选择图片框, QRect(0, 0, width(), kHeaderHeight));
     connect(课程列表框, &platform::ListView::rowChosen, this, [this] { OnCourseRowChosen(); });
     connect(取消按钮, &QAbstractButton::clicked, this, [this] { CloseCourseWindow(); });
     connect(退出软件按钮, &QAbstractButton::clicked, this, [this] { CloseCourseWindow(); });

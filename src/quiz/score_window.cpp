@@ -1,6 +1,7 @@
 #include "quiz/score_window.h"
 
 #include "lesson/drawn_look.h"
+#include "platform/ui/frameless_window.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/window_caption.h"
@@ -28,9 +29,11 @@ constexpr int kRightImage = 1;
 constexpr int kQuestionColumnWidth = 242;
 constexpr std::pair<const char*, int> kOtherColumns[] = {{"正确答案", 160}, {"您的答案", 160}, {"结果", 45}};
 
+constexpr int kHeaderHeight = 30;
+
 QPixmap drawBackground(QSize size)
 {
-    QPixmap picture = drawn_look::dialogBackground(size, QStringLiteral("得分统计"), 30, 16);
+    QPixmap picture = drawn_look::dialogBackground(size, QStringLiteral("得分统计"), kHeaderHeight, 16);
     QPainter painter(&picture);
     painter.setPen(QPen(drawn_look::kPaperDeep, 1));
     painter.drawLine(16, 72, size.width() - 16, 72);
@@ -48,6 +51,7 @@ ScoreWindow::ScoreWindow(ProgramState& state, const Services& services, std::fun
     setModal(true);
     platform::setCaption(*this, QString());
     createControls();
+    platform::makeFrameless(*this, *得分统计图片框, QRect(0, 0, width(), kHeaderHeight));
     connect(错题重做单选框, &QAbstractButton::clicked, this, [this] { OnRedoWrongChosen(); });
     connect(确定按钮, &QAbstractButton::clicked, this, [this] { OnScoreOk(); });
     connect(取消按钮, &QAbstractButton::clicked, this, [this] { CloseScoreWindow(); });

@@ -139,7 +139,8 @@ TEST_F(IntroLessonsWindowTest, FormHoldsTheFivePanelsOnOneSpotWithTheirRadios)
     EXPECT_EQ(introWindow->size(), QSize(850, 680));
     EXPECT_TRUE(introWindow->isModal());
     EXPECT_EQ(introWindow->windowTitle(), QString());
-    EXPECT_FALSE(introWindow->windowFlags() & Qt::FramelessWindowHint);
+    // Its own header and close button, and no frame of the desktop's around them.
+    EXPECT_TRUE(introWindow->windowFlags() & Qt::FramelessWindowHint);
 
     struct Place
     {
@@ -186,8 +187,8 @@ TEST_F(IntroLessonsWindowTest, FormHoldsTheFivePanelsOnOneSpotWithTheirRadios)
     }
 }
 
-// Qt would put the program's name into an empty title; the title bar must show
-// nothing but the blank the window system is given for an empty caption.
+// Qt would put the program's name into an empty title; a taskbar or window list
+// must show nothing but the blank the window system is given for an empty caption.
 TEST_F(IntroLessonsWindowTest, TitleBarShowsTheEmptyCaption)
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
