@@ -18,6 +18,7 @@ DEB_PACKAGES=(
   mdbtools sqlite3 libsqlite3-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick
+  openbox desktop-file-utils appstream libxtst-dev
   espeak-ng lame sox libsox-fmt-mp3
 )
 # node and npm: the machine image may carry its own build, which conflicts with

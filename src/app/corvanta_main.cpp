@@ -16,6 +16,8 @@ int ProgramMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvanta");
+    // Ties the windows to the menu entry, whose name and icon the desktop then shows.
+    QApplication::setDesktopFileName("org.corvanta.Corvanta");
 
     // Everything the program holds lives in this frame and is released on
     // every way out, which all return through the event loop.

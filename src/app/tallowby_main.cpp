@@ -15,6 +15,8 @@ int ProgramMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tallowby");
+    // Ties the windows to the menu entry, whose name and icon the desktop then shows.
+    QApplication::setDesktopFileName("org.corvanta.Tallowby");
 
     // Everything the program holds lives in this frame and is released on
     // every way out, which all return through the event loop.

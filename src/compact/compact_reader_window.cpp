@@ -56,7 +56,7 @@ CompactReaderWindow::CompactReaderWindow(CompactState& state, const Services& se
         m_endProgram = [](int code) { QCoreApplication::exit(code); };
     setObjectName("CompactReaderWindow");
     platform::setCaption(*this, QString());
-    setWindowIcon(QIcon(":/design/app_icon.png"));
+    setWindowIcon(QIcon(":/design/tallowby_icon.png"));
     // The strip fills the window below its title bar, which the learner moves it by.
     setGeometry(50, 50, 629, 80);
     setFixedSize(629, 80);

@@ -1,6 +1,9 @@
 // Build tool: renders the design's SVG sources into the PNGs that the programs
 // embed, so nothing is rasterised at start-up.
 //   design_render <source dir> <output dir> <svg path relative to source dir>...
+// and an application icon into an icon theme's sizes, as the desktop's menus take it:
+//   design_render --icon <svg> <theme dir> <icon name> <size>...
+// giving <theme dir>/<size>x<size>/apps/<icon name>.png.
 // "button_*" sources also give "_hover" (lighter) and "_pressed" (darker) faces;
 // "nav/*" icons also give an "@2x" picture for high-density screens.
 // The pictures are stored in the form the programs decode fastest at start-up:
@@ -23,9 +26,9 @@ namespace {
 // zlib's fastest level on the writer's 0-100 scale.
 constexpr int kLightCompression = 12;
 
-QImage render(QSvgRenderer& renderer, double scale)
+QImage render(QSvgRenderer& renderer, QSize size)
 {
-    QImage image(renderer.defaultSize() * scale, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
@@ -99,13 +102,43 @@ bool save(const QImage& image, const QString& path)
     return false;
 }
 
+QImage render(QSvgRenderer& renderer, double scale)
+{
+    return render(renderer, renderer.defaultSize() * scale);
+}
+
+int renderIcon(int argc, char** argv)
+{
+    QSvgRenderer renderer(QString::fromLocal8Bit(argv[2]));
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "design_render: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    const QDir theme(QString::fromLocal8Bit(argv[3]));
+    const QString name = QString::fromLocal8Bit(argv[4]);
+    bool isOk = true;
+    for (int i = 5; i < argc; ++i) {
+        const int size = QByteArray(argv[i]).toInt();
+        if (size <= 0) {
+            std::fprintf(stderr, "design_render: not a size: %s\n", argv[i]);
+            return 2;
+        }
+        const QString folder = QStringLiteral("%1x%1/apps/").arg(size);
+        isOk &= save(render(renderer, QSize(size, size)), theme.filePath(folder + name + ".png"));
+    }
+    return isOk ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv); // fonts for the SVG texts
+    if (argc >= 6 && QByteArray(argv[1]) == "--icon")
+        return renderIcon(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: design_render <source dir> <output dir> <svg>...\n");
+        std::fprintf(stderr, "usage: design_render <source dir> <output dir> <svg>...\n"
+                             "       design_render --icon <svg> <theme dir> <icon name> <size>...\n");
         return 2;
     }
     const QDir source(QString::fromLocal8Bit(argv[1]));
