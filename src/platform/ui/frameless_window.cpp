@@ -11,6 +11,15 @@ namespace platform {
 
 namespace {
 
+// Where a window of `size` goes when asked for `topLeft`: moved just far enough
+// to lie inside `area`; one larger than the area keeps its top-left corner in it.
+QPoint keptInside(QPoint topLeft, QSize size, const QRect& area)
+{
+    const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
 // Moves the window itself, by the header, rather than handing the drag to the
 // window manager: the move then works alike with or without one, and the
 // window stays where the learner can reach its header and close button.
@@ -87,13 +96,6 @@ void makeFrameless(QWidget& window, QWidget& header, const QRect& band)
 {
     window.setWindowFlag(Qt::FramelessWindowHint, true);
     header.installEventFilter(new HeaderDrag(window, header, band));
-}
-
-QPoint keptInside(QPoint topLeft, QSize size, const QRect& area)
-{
-    const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-    const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    return {x, y};
 }
 
 } // namespace platform

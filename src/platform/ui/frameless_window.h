@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QPoint>
 #include <QRect>
-#include <QSize>
 
 class QWidget;
 
@@ -16,9 +14,5 @@ namespace platform {
 //   header: the widget that carries the drawn header (mostly the window's
 //           background picture); band: the header in header's coordinates.
 void makeFrameless(QWidget& window, QWidget& header, const QRect& band);
-
-// Where a window of `size` goes when asked for `topLeft`: moved just far enough
-// to lie inside `area`; one larger than the area keeps its top-left corner in it.
-QPoint keptInside(QPoint topLeft, QSize size, const QRect& area);
 
 } // namespace platform
