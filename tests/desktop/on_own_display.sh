@@ -57,7 +57,8 @@ DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
 if [ -n "$manager" ]; then
-  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  # The system's own settings, whatever the user's may say.
+  openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$work/wm.log" 2>&1 &
   manager_pid=$!
   # Managing once it has announced itself on the root window.
   wait_until "$manager_pid" openbox "$work/wm.log" has_window_manager
