@@ -6,6 +6,7 @@
 #include "platform/settings_file.h"
 #include "platform/shell.h"
 #include "platform/ui/browser.h"
+#include "platform/ui/click_guard.h"
 #include "platform/ui/click_label.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/navigation_bar.h"
@@ -67,6 +68,9 @@ MainWindow::MainWindow(ProgramState& state, const Services& services, std::funct
     if (!m_endProgram)
         m_endProgram = [](int code) { QCoreApplication::exit(code); };
     setObjectName("MainWindow");
+    // Dialogs and message boxes close over this window, and pages change under
+    // the pointer: a double click must not act through them.
+    platform::installClickGuard();
     setWindowTitle("Corvanta");
     setWindowIcon(QIcon(":/design/app_icon.png"));
     setGeometry(50, 50, 1100, 700);

@@ -635,7 +635,10 @@ TEST_F(QuizPageTest, RecordingsPlayInTheListeningModeOnly)
 }
 
 // A store that fails changes nothing in the file; the first one in a run is
-// told once, and the page goes on.
+// told once, and the page goes on. Where the file refuses the store, the
+// answer is still graded, as the message says; where the question cannot be
+// read again to check it, the answer gets no mark and the options wait for
+// the next question.
 TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
 {
     struct Case
@@ -644,6 +647,7 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
         std::function<void(const QString& path)> breakBeforeLoad;
         std::function<void(const QString& path)> breakAfterLoad;
         const char* text;
+        bool isGraded = true;
     };
     const Case cases[] = {
         {"read-only file",
@@ -665,11 +669,11 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
              }
          },
          // The answer's look-up of its question fails first, as a read.
-         "课程数据文件“pic/lianxi/lianxi.bmp”已损坏，相关的课程内容无法显示。"},
+         "课程数据文件“pic/lianxi/lianxi.bmp”已损坏，相关的课程内容无法显示。", false},
         {"journal cannot be written",
          {},
          [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "-journal")); },
-         "课程数据文件“pic/lianxi/lianxi.bmp”无法读取，相关的课程内容无法显示。"},
+         "课程数据文件“pic/lianxi/lianxi.bmp”无法读取，相关的课程内容无法显示。", false},
         // The chosen text has nowhere to go, so the mark is not stored either.
         {"practice table without shuru",
          [](const QString& path) {
@@ -682,7 +686,7 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
          },
          {},
          "答题结果无法保存：课程数据文件“pic/lianxi/"
-         "lianxi.bmp”无法写入。练习可以继续，但这次的答题记录不会保留。"},
+         "lianxi.bmp”中的练习表缺少保存答案所需的列。练习可以继续，但这次的答题记录不会保留。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -707,8 +711,9 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
         ASSERT_EQ(dir.messages.shown.size(), 1u);
         EXPECT_EQ(dir.messages.shown[0], (std::pair<QString, QString>{QString::fromUtf8(c.text), ""}));
         EXPECT_EQ(dir.messages.lastButtons, platform::MessageBoxes::Buttons::Ok);
-        EXPECT_FALSE(ownPage.显示正确错误图片框->isHidden());
-        EXPECT_TRUE(ownPage.自动下一题时钟->isActive());
+        EXPECT_EQ(ownPage.显示正确错误图片框->isHidden(), !c.isGraded);
+        EXPECT_EQ(ownPage.自动下一题时钟->isActive(), c.isGraded);
+        EXPECT_EQ(ownPage.选项B标签->isEnabled(), c.isGraded);
 
         click(ownPage.选项B标签);
         click(ownPage.练习下一题按钮);
