@@ -158,6 +158,9 @@ void MainWindow::buildPages()
     swf播放器 = new platform::Browser(m_services.runtimeDir, 本课知识容器);
     swf播放器->setObjectName("swf播放器");
     swf播放器->setGeometry(5, 7, 683, 510);
+    // The browser is first shown with the first lesson-knowledge page, long
+    // after the window; its window is made ready for it now.
+    swf播放器->prepareWindow();
 
     // The window's never-shown panel of the pages' non-visual controls.
     图片框1 = new platform::PictureBox(this);

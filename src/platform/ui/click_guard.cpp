@@ -47,6 +47,7 @@ bool ClickGuard::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType() || !event->spontaneous())
         return false;
     auto* receiver = static_cast<QWidget*>(watched);
+
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto& press = static_cast<const QMouseEvent&>(*event);
