@@ -19,13 +19,16 @@ QString storeFailureText(const QString& relativePath, DbFailure::Reason reason)
     const QString goesOn = QStringLiteral("练习可以继续，但这次的答题记录不会保留。");
     switch (reason) {
     case DbFailure::Reason::RowChanged:
-        return QStringLiteral("答题结果无法保存：课程数据文件%1中的题目已被更改或删除，与练习中显示的不再相同，"
-                              "这次的答案没有记录。请重新进入练习。")
+        return QStringLiteral(
+                   "答题结果无法保存：课程数据文件%1中的题目已被更改或删除，与练习中显示的不再相同，"
+                   "这次的答案没有记录。请重新进入练习。")
             .arg(file);
     case DbFailure::Reason::MissingColumn:
-        return QStringLiteral("答题结果无法保存：课程数据文件%1中的练习表缺少保存答案所需的列。").arg(file) + goesOn;
+        return QStringLiteral("答题结果无法保存：课程数据文件%1中的练习表缺少保存答案所需的列。").arg(file) +
+               goesOn;
     case DbFailure::Reason::FolderNotWritable: {
-        const QString folder = QDir::toNativeSeparators(QFileInfo(QDir::fromNativeSeparators(relativePath)).path());
+        const QString folder =
+            QDir::toNativeSeparators(QFileInfo(QDir::fromNativeSeparators(relativePath)).path());
         return QStringLiteral("答题结果无法保存：没有写入文件夹“%1”的权限。").arg(folder) + goesOn;
     }
     case DbFailure::Reason::Missing:

@@ -115,10 +115,9 @@ public:
     void setField(const QString& name, const QString& value);
     // Stores the current record durably. False, with the file unchanged and
     // the failure told, when any field cannot be stored or there is no
-    // current record. Repeated on a file
-    // moved over the one read, the store goes to the row there that this
-    // query selects and that holds what was read in every field not stored;
-    // with no such row it fails.
+    // current record. Repeated on a file moved over the one read, the store
+    // goes to the row there that this query selects and that holds what was
+    // read in every field not stored; with no such row it fails.
     bool update();
     void close();
 

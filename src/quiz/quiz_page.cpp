@@ -298,8 +298,9 @@ void QuizPage::CheckQuizAnswer()
     // is graded and stored only on the row the learner saw.
     if (m_recordset.isEof() || questionTexts(m_recordset) != shown.texts) {
         refuseAnswers();
-        platform::reportDbFailure(practiceDatabasePath(m_services.dir),
-                                  {platform::DbFailure::Step::Store, platform::DbFailure::Reason::RowChanged});
+        platform::reportDbFailure(
+            practiceDatabasePath(m_services.dir),
+            {platform::DbFailure::Step::Store, platform::DbFailure::Reason::RowChanged});
         return;
     }
     const bool isRight = isChosenAnswerRight(m_chosenAnswerText, 练习正确答案标签->text());

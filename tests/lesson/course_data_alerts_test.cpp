@@ -130,9 +130,11 @@ TEST_F(CourseDataAlertsTest, AnswerThatCannotBeStoredIsToldOnceAndTheFileStaysAs
 TEST_F(CourseDataAlertsTest, EachAnswerKeptFromItsChangedRowIsTold)
 {
     CourseDataAlerts alerts(dir, messages);
-    const platform::DbFailure changed{platform::DbFailure::Step::Store, platform::DbFailure::Reason::RowChanged};
-    const QString text = "答题结果无法保存：课程数据文件“" + QDir::toNativeSeparators("pic/lianxi/lianxi.bmp") +
-                         "”中的题目已被更改或删除，与练习中显示的不再相同，这次的答案没有记录。请重新进入练习。";
+    const platform::DbFailure changed{platform::DbFailure::Step::Store,
+                                      platform::DbFailure::Reason::RowChanged};
+    const QString text =
+        "答题结果无法保存：课程数据文件“" + QDir::toNativeSeparators("pic/lianxi/lianxi.bmp") +
+        "”中的题目已被更改或删除，与练习中显示的不再相同，这次的答案没有记录。请重新进入练习。";
     platform::reportDbFailure(practicePath(), changed);
     platform::reportDbFailure(practicePath(), changed);
     EXPECT_EQ(shownNow(), QStringList{text});

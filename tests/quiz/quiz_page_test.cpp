@@ -669,11 +669,13 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
              }
          },
          // The answer's look-up of its question fails first, as a read.
-         "课程数据文件“pic/lianxi/lianxi.bmp”已损坏，相关的课程内容无法显示。", false},
+         "课程数据文件“pic/lianxi/lianxi.bmp”已损坏，相关的课程内容无法显示。",
+         false},
         {"journal cannot be written",
          {},
          [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "-journal")); },
-         "课程数据文件“pic/lianxi/lianxi.bmp”无法读取，相关的课程内容无法显示。", false},
+         "课程数据文件“pic/lianxi/lianxi.bmp”无法读取，相关的课程内容无法显示。",
+         false},
         // The chosen text has nowhere to go, so the mark is not stored either.
         {"practice table without shuru",
          [](const QString& path) {
@@ -899,9 +901,9 @@ TEST_F(QuizPageTest, AnAnswerToAQuestionChangedUnderItIsNotRecorded)
         const char* name;
         std::vector<QuizRow> rows;
     } cases[] = {{"row changed", changed}, {"row gone", gone}};
-    const QString told = "答题结果无法保存：课程数据文件“" +
-                         QDir::toNativeSeparators("pic/lianxi/lianxi.bmp") +
-                         "”中的题目已被更改或删除，与练习中显示的不再相同，这次的答案没有记录。请重新进入练习。";
+    const QString told =
+        "答题结果无法保存：课程数据文件“" + QDir::toNativeSeparators("pic/lianxi/lianxi.bmp") +
+        "”中的题目已被更改或删除，与练习中显示的不再相同，这次的答案没有记录。请重新进入练习。";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QuizProgramDir dir;
@@ -919,8 +921,9 @@ TEST_F(QuizPageTest, AnAnswerToAQuestionChangedUnderItIsNotRecorded)
 
         const QString path = dir.practicePath();
         ASSERT_TRUE(jet::buildDatabase((path + ".new").toStdString(), {lianxiTable(c.rows)}).isOk());
-        ASSERT_EQ(std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
-                  0);
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
+            0);
         const QByteArray before = contentOf(path);
         dir.effects.played.clear();
 

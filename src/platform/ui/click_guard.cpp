@@ -34,7 +34,7 @@ private:
     bool m_isTakingPress = false;
 };
 
-bool isLeftPress(const QMouseEvent& event)
+bool isLeftButton(const QMouseEvent& event)
 {
     return event.button() == Qt::LeftButton;
 }
@@ -47,23 +47,22 @@ bool ClickGuard::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType() || !event->spontaneous())
         return false;
     auto* receiver = static_cast<QWidget*>(watched);
-
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto& press = static_cast<const QMouseEvent&>(*event);
-        if (!isLeftPress(press))
+        if (!isLeftButton(press))
             return m_isTakingPress;
         return takesPress(receiver, press);
     }
     case QEvent::MouseButtonDblClick:
-        if (!isLeftPress(static_cast<const QMouseEvent&>(*event)))
+        if (!isLeftButton(static_cast<const QMouseEvent&>(*event)))
             return m_isTakingPress;
         return takesDoubleClick(receiver, static_cast<const QMouseEvent&>(*event));
     case QEvent::MouseMove:
         return m_isTakingPress && (static_cast<const QMouseEvent&>(*event).buttons() & Qt::LeftButton);
     case QEvent::MouseButtonRelease: {
         const auto& release = static_cast<const QMouseEvent&>(*event);
-        if (!m_isTakingPress || !isLeftPress(release))
+        if (!m_isTakingPress || !isLeftButton(release))
             return false;
         m_isTakingPress = false;
         return true;
