@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 // Drives the course dialog as a learner meets it: once the dialog that opens
@@ -53,7 +54,7 @@ class Hand
 {
 public:
     Hand() : m_time(QTest::lastMouseTimestamp + 1000) {}
-    ~Hand() { QTest::lastMouseTimestamp = m_time + 1000; }
+    ~Hand() { QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, m_time + 1000); }
     Hand(const Hand&) = delete;
     Hand& operator=(const Hand&) = delete;
 
