@@ -852,6 +852,29 @@ TEST_F(QuizPageTest, DoubleClickOnOkOfARedoAnswersNothingBehindIt)
     EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"错误", "さようなら。"}));
 }
 
+// A double click on the score window's OK with the default choice clears the
+// records; the second click, landing on start behind OK, starts nothing.
+TEST_F(QuizPageTest, DoubleClickOnOkOfAClearStartsNothingBehindIt)
+{
+    enterPage();
+    startQuiz();
+    const QPoint onStart = Hand::placeOf(*page.开始按钮);
+    Hand hand;
+    onScoreWindow([&](ScoreWindow& window) {
+        window.move(window.pos() + onStart - Hand::placeOf(*window.确定按钮));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(onStart) == window.确定按钮; }));
+        hand.click(onStart);
+    });
+    click(page.交卷按钮);
+    ASSERT_EQ(QApplication::widgetAt(onStart), page.开始按钮);
+    const size_t seedsBefore = seedCalls;
+
+    hand.click(onStart, 150);
+    EXPECT_TRUE(page.开始按钮->isVisible());
+    EXPECT_FALSE(page.选项A标签->isEnabled());
+    EXPECT_EQ(seedCalls, seedsBefore); // no load
+}
+
 // A question that could not be read shows nothing and cannot be answered,
 // even once the file is back, until a question is shown again.
 TEST_F(QuizPageTest, AQuestionThatCouldNotBeReadCannotBeAnswered)
