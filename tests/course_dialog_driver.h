@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 // Drives the course dialog as a learner meets it: once the dialog that opens
@@ -42,3 +44,42 @@ inline void clickOk(QWidget& dialog)
 {
     QTest::mouseClick(dialog.findChild<QWidget*>("确定按钮"), Qt::LeftButton);
 }
+
+// A learner's hand on the screen: left clicks at chosen moments, given to
+// the window that lies at the place as the window system gives them, so that
+// Qt itself tells double and triple clicks apart and routes each press to
+// whatever shows there by then. Its clock runs ahead of QTest's and leaves
+// QTest's beyond its own last click.
+class Hand
+{
+public:
+    Hand() : m_time(QTest::lastMouseTimestamp + 1000) {}
+    ~Hand() { QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, m_time + 1000); }
+    Hand(const Hand&) = delete;
+    Hand& operator=(const Hand&) = delete;
+
+    // A press `afterMs` after the last one at `place` (on the screen), and
+    // its release 30 ms later.
+    void click(QPoint place, int afterMs = 1000)
+    {
+        m_time += afterMs;
+        send(place, QEvent::MouseButtonPress, m_time);
+        send(place, QEvent::MouseButtonRelease, m_time + 30);
+    }
+
+    static QPoint placeOf(const QWidget& widget) { return widget.mapToGlobal(widget.rect().center()); }
+
+private:
+    static void send(QPoint place, QEvent::Type type, int time)
+    {
+        QWidget* under = QApplication::widgetAt(place);
+        ASSERT_NE(under, nullptr) << "nothing on the screen there";
+        QWindow* window = under->window()->windowHandle();
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(window, window->mapFromGlobal(QPointF(place)), QPointF(place), held,
+                            Qt::LeftButton, type, Qt::NoModifier, time);
+        QCoreApplication::processEvents();
+    }
+
+    int m_time;
+};

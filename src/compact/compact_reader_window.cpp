@@ -8,6 +8,7 @@
 #include "platform/settings_file.h"
 #include "platform/shell.h"
 #include "platform/sound_effects.h"
+#include "platform/ui/click_guard.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/window_caption.h"
@@ -55,6 +56,9 @@ CompactReaderWindow::CompactReaderWindow(CompactState& state, const Services& se
     if (!m_endProgram)
         m_endProgram = [](int code) { QCoreApplication::exit(code); };
     setObjectName("CompactReaderWindow");
+    // The course dialog closes over the strip: a double click on its OK must
+    // not reach what lies behind.
+    platform::installClickGuard();
     platform::setCaption(*this, QString());
     setWindowIcon(QIcon(":/design/tallowby_icon.png"));
     // The strip fills the window below its title bar, which the learner moves it by.

@@ -20,8 +20,11 @@ QString choiceNotSavedText(WriteError error, UnsavedChoice outcome, const QStrin
     case WriteError::FolderMissing:
         why = QStringLiteral("程序文件夹中没有 setting 文件夹");
         break;
-    case WriteError::NotPermitted:
+    case WriteError::FolderNotPermitted:
         why = QStringLiteral("没有写入 setting 文件夹的权限");
+        break;
+    case WriteError::FileNotPermitted:
+        why = QStringLiteral("没有写入设置文件 setting.ini 的权限");
         break;
     case WriteError::Unreadable:
         why = QStringLiteral("设置文件无法读取");

@@ -21,7 +21,8 @@ QString databaseFailureText(const QString& relativePath, platform::DbFailure fai
 // entry creates one and keeps it for the whole run. Every window's loaders go
 // through the database facade, so every window of both programs reports
 // without code of its own. The learner is told once per file and run for
-// reading and once for storing; later failures are only logged. The message
+// reading and once for storing; later failures are only logged. An answer
+// kept from being recorded by a changed row is told each time. The message
 // waits for the event loop, so that a loader runs to its end first.
 class CourseDataAlerts : public QObject
 {
@@ -40,4 +41,5 @@ private:
     platform::MessageBoxes& m_messages;
     QSet<QString> m_toldOfReading;
     QSet<QString> m_toldOfStoring;
+    QSet<QString> m_waiting; // texts whose message is yet to be shown
 };

@@ -6,6 +6,7 @@
 #include "platform/settings_file.h"
 #include "platform/shell.h"
 #include "platform/ui/browser.h"
+#include "platform/ui/click_guard.h"
 #include "platform/ui/click_label.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/navigation_bar.h"
@@ -67,6 +68,9 @@ MainWindow::MainWindow(ProgramState& state, const Services& services, std::funct
     if (!m_endProgram)
         m_endProgram = [](int code) { QCoreApplication::exit(code); };
     setObjectName("MainWindow");
+    // Dialogs and message boxes close over this window, and pages change under
+    // the pointer: a double click must not act through them.
+    platform::installClickGuard();
     setWindowTitle("Corvanta");
     setWindowIcon(QIcon(":/design/app_icon.png"));
     setGeometry(50, 50, 1100, 700);
@@ -154,6 +158,9 @@ void MainWindow::buildPages()
     swf播放器 = new platform::Browser(m_services.runtimeDir, 本课知识容器);
     swf播放器->setObjectName("swf播放器");
     swf播放器->setGeometry(5, 7, 683, 510);
+    // The browser is first shown with the first lesson-knowledge page, long
+    // after the window; its window is made ready for it now.
+    swf播放器->prepareWindow();
 
     // The window's never-shown panel of the pages' non-visual controls.
     图片框1 = new platform::PictureBox(this);

@@ -73,10 +73,26 @@ DbFailure::Reason readFailure(const jet::Status& status)
     }
 }
 
-DbFailure::Reason storeFailure(const jet::Status& status)
+// A store fails on a file that opened: a replaced file that no longer holds
+// the row read is changed course data; a file that can be written in a
+// folder that cannot be is the folder's refusal, as the journal goes beside
+// the file.
+DbFailure::Reason storeFailure(const QString& path, const jet::Status& status)
 {
-    return status.code() == jet::Status::Code::Corrupt ? DbFailure::Reason::Damaged
-                                                       : DbFailure::Reason::NotWritable;
+    if (!QFileInfo::exists(path))
+        return DbFailure::Reason::Missing;
+    switch (status.code()) {
+    case jet::Status::Code::Corrupt:
+        return DbFailure::Reason::Damaged;
+    case jet::Status::Code::NotFound:
+        return DbFailure::Reason::RowChanged;
+    default:
+        break;
+    }
+    const QFileInfo file(path);
+    if (file.isWritable() && !QFileInfo(file.absolutePath()).isWritable())
+        return DbFailure::Reason::FolderNotWritable;
+    return DbFailure::Reason::NotWritable;
 }
 
 // A file that carries no write permission is read-only for every user, as the
@@ -127,6 +143,11 @@ jet::Status readRows(const jet::Database& db, const Query& query, std::vector<st
 void setDbFailureReporter(DbFailureReporter reporter)
 {
     failureReporter() = std::move(reporter);
+}
+
+void reportDbFailure(const QString& path, DbFailure failure)
+{
+    report(path, failure.step, failure.reason);
 }
 
 QString Query::text() const
@@ -410,6 +431,8 @@ bool Recordset::update()
 {
     Impl& r = *m_impl;
     if (r.isEof()) {
+        qCWarning(lcDb) << "no row to store in" << fromUtf8(r.table);
+        report(r.path, DbFailure::Step::Store, DbFailure::Reason::RowChanged);
         r.discardPending();
         return false;
     }
@@ -418,7 +441,7 @@ bool Recordset::update()
     if (!r.unknownFields.isEmpty()) {
         qCWarning(lcDb) << "cannot store a row of" << fromUtf8(r.table) << "without the fields"
                         << r.unknownFields.join(QStringLiteral(", "));
-        report(r.path, DbFailure::Step::Store, DbFailure::Reason::NotADatabase);
+        report(r.path, DbFailure::Step::Store, DbFailure::Reason::MissingColumn);
         r.discardPending();
         return false;
     }
@@ -434,7 +457,7 @@ bool Recordset::update()
         qCWarning(lcDb) << "cannot store a row of" << fromUtf8(r.table)
                         << QString::fromStdString(status.toString());
         report(r.path, DbFailure::Step::Store,
-               isReadOnly ? DbFailure::Reason::ReadOnly : storeFailure(status));
+               isReadOnly ? DbFailure::Reason::ReadOnly : storeFailure(r.path, status));
         r.discardPending();
         return false;
     }

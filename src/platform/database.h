@@ -19,7 +19,17 @@ namespace platform {
 struct DbFailure
 {
     enum class Step { Read, Store };
-    enum class Reason { Missing, NotADatabase, Damaged, Unreadable, NotWritable, ReadOnly };
+    enum class Reason {
+        Missing,
+        NotADatabase,
+        Damaged,
+        Unreadable,
+        NotWritable,
+        ReadOnly,
+        FolderNotWritable, // the file's folder refuses the files a store makes beside it
+        MissingColumn,     // the table lacks a column the store writes
+        RowChanged,        // the row as read is no longer in the file: changed or gone
+    };
     Step step = Step::Read;
     Reason reason = Reason::Damaged;
 };
@@ -30,6 +40,9 @@ struct DbFailure
 // program, installed by its entry; none (the default) reports nothing.
 using DbFailureReporter = std::function<void(const QString& path, DbFailure failure)>;
 void setDbFailureReporter(DbFailureReporter reporter);
+// Tells the reporter of a failure that a layer above found itself, such as a
+// row that no longer holds what it showed the learner.
+void reportDbFailure(const QString& path, DbFailure failure);
 
 // A query of the course databases: whole rows of one table, optionally where up
 // to two columns equal given texts exactly. There is no SQL text anywhere.
@@ -101,10 +114,10 @@ public:
     // A field the table lacks makes the next update() refuse the whole record.
     void setField(const QString& name, const QString& value);
     // Stores the current record durably. False, with the file unchanged and
-    // the failure told, when any field cannot be stored. Repeated on a file
-    // moved over the one read, the store goes to the row there that this
-    // query selects and that holds what was read in every field not stored;
-    // with no such row it fails.
+    // the failure told, when any field cannot be stored or there is no
+    // current record. Repeated on a file moved over the one read, the store
+    // goes to the row there that this query selects and that holds what was
+    // read in every field not stored; with no such row it fails.
     bool update();
     void close();
 

@@ -240,7 +240,7 @@ SettingsFile::WriteError replaceAtomically(const QString& filePath, const QByteA
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcSettings) << "cannot write" << filePath << file.errorString();
-        return isPermissionError(file) ? SettingsFile::WriteError::NotPermitted
+        return isPermissionError(file) ? SettingsFile::WriteError::FolderNotPermitted
                                        : SettingsFile::WriteError::WriteFailed;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -257,7 +257,7 @@ SettingsFile::WriteError replaceAtomically(const QString& filePath, const QByteA
 #endif
     if (!file.commit()) {
         qCWarning(lcSettings) << "cannot replace" << filePath << file.errorString();
-        return isPermissionError(file) ? SettingsFile::WriteError::NotPermitted
+        return isPermissionError(file) ? SettingsFile::WriteError::FolderNotPermitted
                                        : SettingsFile::WriteError::WriteFailed;
     }
     syncFolder(QFileInfo(filePath).absolutePath());
@@ -278,7 +278,7 @@ SettingsFile::WriteError rewriteInPlace(const QString& filePath, const QByteArra
     errno = 0;
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
         qCWarning(lcSettings) << "cannot write" << filePath << "in place:" << file.errorString();
-        return isPermissionError(file) ? SettingsFile::WriteError::NotPermitted
+        return isPermissionError(file) ? SettingsFile::WriteError::FileNotPermitted
                                        : SettingsFile::WriteError::WriteFailed;
     }
     const auto writeWhole = [&file](const QByteArray& content) {
@@ -354,10 +354,15 @@ bool SettingsFile::write(const QString& section, const QString& key, const QStri
         return endWrite(WriteError::None); // the entry already holds that value
     if (!refusedFolder().isEmpty() && folder == refusedFolder()) {
         qCWarning(lcSettings) << "cannot write" << m_filePath << "(writes refused)";
-        return endWrite(WriteError::NotPermitted);
+        return endWrite(hadFile ? WriteError::FileNotPermitted : WriteError::FolderNotPermitted);
     }
+    // The atomic way is refused by the folder, or by a settings file that
+    // cannot be written (QSaveFile will not replace it). Writing in place
+    // then tells which: a file that refuses it is the cause whatever its
+    // folder allows, and a file that takes it needs nothing of the folder.
     const WriteError error = replaceAtomically(m_filePath, updated);
-    if (error == WriteError::NotPermitted && hadFile)
+    if (error != WriteError::None && hadFile &&
+        (error == WriteError::FolderNotPermitted || !QFileInfo(m_filePath).isWritable()))
         return endWrite(rewriteInPlace(m_filePath, ini.bytes(), updated));
     return endWrite(error);
 }

@@ -24,7 +24,15 @@ public:
     // write fails; lastWriteError() then tells why.
     bool write(const QString& section, const QString& key, const QString& value);
 
-    enum class WriteError { None, FolderMissing, NotPermitted, Unreadable, WriteFailed, Refused };
+    enum class WriteError {
+        None,
+        FolderMissing,
+        FolderNotPermitted, // the folder refuses a new file, and there is no file to write in place
+        FileNotPermitted,   // the settings file itself refuses to be written
+        Unreadable,
+        WriteFailed,
+        Refused
+    };
     // Why the last write() failed; None after one that succeeded.
     WriteError lastWriteError() const { return m_lastWriteError; }
 

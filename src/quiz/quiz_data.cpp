@@ -6,11 +6,12 @@
 
 namespace {
 
-void openQuery(platform::Recordset& recordset, const platform::Query& query, QString& sqlText)
+bool openQuery(platform::Recordset& recordset, const platform::Query& query, QString& sqlText)
 {
     sqlText = query.text();
-    recordset.open(query);
+    const bool isOpen = recordset.open(query);
     recordset.moveFirst();
+    return isOpen;
 }
 
 platform::Query quizSetQuery(const QString& quizSetId, bool isWrongOnly)
@@ -42,7 +43,7 @@ int openQuizSet(platform::DbConnection& connection, platform::Recordset& records
     return openQuizSetRows(recordset, quizSetId, isWrongOnly, sqlText);
 }
 
-void openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText)
+bool openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText)
 {
-    openQuery(recordset, {"lianxi", {{"biaoshi", key}}}, sqlText);
+    return openQuery(recordset, {"lianxi", {{"biaoshi", key}}}, sqlText);
 }

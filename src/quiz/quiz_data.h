@@ -25,5 +25,7 @@ int openQuizSet(platform::DbConnection& connection, platform::Recordset& records
                 QString& sqlText);
 
 // Opens the recordset on the question with the given key, through the file
-// the connection holds, moved to the first row found.
-void openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText);
+// the connection holds, moved to the first row found. False when the file
+// cannot be read (the failure is told); a key without a row reads as true,
+// past the end.
+bool openQuestion(platform::Recordset& recordset, const QString& key, QString& sqlText);

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/message_boxes.h"
 #include "platform/sound_effects.h"
+#include "platform/ui/click_guard.h"
 #include "platform/ui/click_label.h"
 #include "platform/ui/image_button.h"
 #include "platform/ui/list_view.h"
@@ -14,12 +15,9 @@
 #include "quiz/score_window.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QStyleHints>
 #include <QTimer>
 
 namespace {
@@ -46,6 +44,16 @@ std::uint32_t randomDeviceSeed()
     return device();
 }
 
+// What the learner sees of a question: its text, the four options and the
+// answer they are graded against, in this order.
+QStringList questionTexts(const platform::Recordset& recordset)
+{
+    QStringList texts;
+    for (const char* column : {"timu", "a", "b", "c", "d", "daan"})
+        texts << recordset.field(column);
+    return texts;
+}
+
 } // namespace
 
 QuizPage::QuizPage(ProgramState& state, const Services& services, platform::DbConnection& connection,
@@ -57,6 +65,10 @@ QuizPage::QuizPage(ProgramState& state, const Services& services, platform::DbCo
     setPicture(QPixmap(":/design/page_background.png"));
     createControls();
     connectEvents();
+    // Start and submit lie in one place: the second click of a double click
+    // on start would land on submit, which the first click has just shown.
+    // The guard keeps every later click of a multi-click on its first control.
+    platform::installClickGuard();
 }
 
 void QuizPage::createControls()
@@ -136,10 +148,6 @@ void QuizPage::createButtons()
     开始按钮 = place(new platform::ImageButton(this), "开始按钮", 552, 488, 90, 24);
     drawn_look::setButtonImages(*开始按钮, "开始");
     开始按钮->raise();
-    // The second click of a double click on start would land on submit, which
-    // the first click has just shown in the same place.
-    开始按钮->installEventFilter(this);
-    交卷按钮->installEventFilter(this);
     // The page's buttons carry their own click, which they play when pressed.
     for (platform::ImageButton* button :
          {练习声音播放按钮, 练习上一题按钮, 练习下一题按钮, 开始按钮, 交卷按钮})
@@ -175,35 +183,6 @@ void QuizPage::connectEvents()
 std::array<platform::ClickLabel*, 4> QuizPage::optionLabels() const
 {
     return {选项A标签, 选项B标签, 选项C标签, 选项D标签};
-}
-
-bool QuizPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == 开始按钮 && event->type() == QEvent::MouseButtonPress) {
-        const auto& press = static_cast<const QMouseEvent&>(*event);
-        if (press.button() == Qt::LeftButton)
-            m_startPressTime = press.timestamp();
-    }
-    // Submit takes neither press of the second click, so it never goes down
-    // and its release clicks nothing.
-    if (watched == 交卷按钮 && isSecondPressAfterStart(*event))
-        return true;
-    return MainWindowPage::eventFilter(watched, event);
-}
-
-// A press on submit is the second click of a double click begun on start when
-// Qt marks it so (the double-click event, which may come without a press of its
-// own) or when it follows the press on start within the platform's double-click
-// interval, the measure Qt itself uses, on the events' own times.
-bool QuizPage::isSecondPressAfterStart(const QEvent& event) const
-{
-    if (event.type() == QEvent::MouseButtonDblClick)
-        return true;
-    if (event.type() != QEvent::MouseButtonPress || !m_startPressTime)
-        return false;
-    const quint64 time = static_cast<const QMouseEvent&>(event).timestamp();
-    const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    return time >= *m_startPressTime && time - *m_startPressTime < interval;
 }
 
 void QuizPage::setSeedSource(SeedSource source)
@@ -267,22 +246,32 @@ QString QuizPage::currentQuestionKey() const
 
 void QuizPage::ShowQuestion()
 {
-    m_shownQuestionKey = currentQuestionKey();
-    m_state.CurrentKey = m_shownQuestionKey;
-    // An empty set has no question: its texts are empty and nothing is looked up or played.
-    const bool hasQuestion = !m_shownQuestionKey.isEmpty();
-    if (hasQuestion)
-        openQuestion(m_recordset, m_shownQuestionKey, m_state.SqlText);
-    auto field = [&](const char* name) { return hasQuestion ? m_recordset.field(name) : QString(); };
-    练习题目标签->setText(field("timu"));
-    选项A标签->setText(field("a"));
-    选项B标签->setText(field("b"));
-    选项C标签->setText(field("c"));
-    选项D标签->setText(field("d"));
-    练习正确答案标签->setText(correctAnswerCaption(field("daan")));
-    m_state.CurrentSoundName = field("sound");
-    if (hasQuestion && !练习声音播放按钮->isHidden())
+    const QString key = currentQuestionKey();
+    m_state.CurrentKey = key;
+    // An empty set has no question, and a question that cannot be read or is
+    // no longer in the file has none to show: its texts are empty, nothing
+    // plays, and it cannot be answered.
+    m_shownQuestion.reset();
+    if (!key.isEmpty() && openQuestion(m_recordset, key, m_state.SqlText) && !m_recordset.isEof())
+        m_shownQuestion = ShownQuestion{key, questionTexts(m_recordset)};
+    const QStringList texts = m_shownQuestion ? m_shownQuestion->texts : QStringList(6, QString());
+    练习题目标签->setText(texts[0]);
+    选项A标签->setText(texts[1]);
+    选项B标签->setText(texts[2]);
+    选项C标签->setText(texts[3]);
+    选项D标签->setText(texts[4]);
+    练习正确答案标签->setText(correctAnswerCaption(texts[5]));
+    m_state.CurrentSoundName = m_shownQuestion ? m_recordset.field("sound") : QString();
+    enableOptions();
+    if (m_shownQuestion && !练习声音播放按钮->isHidden())
         PlayCurrentSound(m_state, m_services);
+}
+
+void QuizPage::enableOptions()
+{
+    const bool isAnswerable = m_isAnswering && m_shownQuestion.has_value();
+    for (platform::ClickLabel* label : optionLabels())
+        label->setEnabled(isAnswerable);
 }
 
 void QuizPage::OnOptionLabelClick(platform::ClickLabel* label)
@@ -294,12 +283,26 @@ void QuizPage::OnOptionLabelClick(platform::ClickLabel* label)
 void QuizPage::CheckQuizAnswer()
 {
     // Without a question there is nothing to grade, signal or record.
-    if (m_shownQuestionKey.isEmpty())
+    if (!m_shownQuestion)
         return;
     // The answer belongs to the question shown, whatever another page has put
     // into the shared key slot since.
-    m_state.CurrentKey = m_shownQuestionKey;
-    openQuestion(m_recordset, m_shownQuestionKey, m_state.SqlText);
+    const ShownQuestion shown = *m_shownQuestion;
+    m_state.CurrentKey = shown.key;
+    if (!openQuestion(m_recordset, shown.key, m_state.SqlText)) {
+        // The database layer has told why the file cannot be read.
+        refuseAnswers();
+        return;
+    }
+    // The file may have been replaced since the question was shown: the answer
+    // is graded and stored only on the row the learner saw.
+    if (m_recordset.isEof() || questionTexts(m_recordset) != shown.texts) {
+        refuseAnswers();
+        platform::reportDbFailure(
+            practiceDatabasePath(m_services.dir),
+            {platform::DbFailure::Step::Store, platform::DbFailure::Reason::RowChanged});
+        return;
+    }
     const bool isRight = isChosenAnswerRight(m_chosenAnswerText, 练习正确答案标签->text());
     if (isRight) {
         m_services.effects->play(m_services.dir.path("\\效果\\WordRight.wav"));
@@ -313,12 +316,23 @@ void QuizPage::CheckQuizAnswer()
     ShowAnswerAndArmAutoNext();
 }
 
+// An answer that cannot be recorded gets no mark, no answer and no advance,
+// and the question stays unanswerable until a question is shown again: its
+// texts are no longer those of the course.
+void QuizPage::refuseAnswers()
+{
+    m_shownQuestion.reset();
+    hideAnswer();
+    enableOptions();
+}
+
 void QuizPage::storeAnswer(const QString& nin)
 {
     m_recordset.setField("nin", nin);
     m_recordset.setField("shuru", m_chosenAnswerText);
-    // A refused store leaves the file as it was; the database layer tells the
-    // learner once, and the quiz goes on.
+    // A store the file refuses leaves it as it was; the database layer tells
+    // the learner once that practice goes on without records, and the quiz
+    // goes on.
     m_recordset.update();
 }
 
@@ -380,12 +394,12 @@ void QuizPage::PreviousQuestion()
 
 void QuizPage::setAnswering(bool isAnswering)
 {
+    m_isAnswering = isAnswering;
     练习上一题按钮->setVisible(isAnswering);
     练习下一题按钮->setVisible(isAnswering);
     交卷按钮->setVisible(isAnswering);
     开始按钮->setVisible(!isAnswering);
-    for (platform::ClickLabel* label : optionLabels())
-        label->setEnabled(isAnswering);
+    enableOptions();
     练习句子单选框->setEnabled(!isAnswering);
     练习单词单选框->setEnabled(!isAnswering);
 }
@@ -399,7 +413,12 @@ void QuizPage::StartQuiz()
 void QuizPage::SubmitQuiz()
 {
     setAnswering(false);
-    OpenScoreWindow(this, m_state, m_services, [this] { StartQuiz(); });
+    // A redo chosen in the score window starts once the window is gone, so
+    // that nothing of the closing click reaches the options it enables.
+    bool isRedoChosen = false;
+    OpenScoreWindow(this, m_state, m_services, [&isRedoChosen] { isRedoChosen = true; });
+    if (isRedoChosen)
+        StartQuiz();
 }
 
 void QuizPage::OnQuizSoundClick()

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <QStringList>
+
 #include <functional>
 #include <optional>
 
@@ -26,9 +28,10 @@ class ListView;
 // only the set's keys, in table order and in a freshly shuffled order; each
 // question is read by its key through the main window's connection, which the
 // last LoadQuizSet opened on the practice database. Releasing the mouse on an
-// option grades it, signals it and stores it in the question's row at once.
-// Between StartQuiz and SubmitQuiz the page is answering; otherwise idle, with
-// the options disabled.
+// option grades it, signals it and stores it in the question's row at once,
+// provided that row still holds the question shown. Between StartQuiz and
+// SubmitQuiz the page is answering; otherwise idle, with the options disabled.
+// The options of a question that could not be read stay disabled too.
 class QuizPage : public MainWindowPage
 {
     Q_OBJECT
@@ -80,9 +83,6 @@ public:
     platform::ListView* 打乱顺序列表框;
     QTimer* 自动下一题时钟;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void createControls();
     void createSettingsStrip();
@@ -100,12 +100,23 @@ private:
     void AutoNextQuestion();
     void hideAnswer();
     void setAnswering(bool isAnswering);
+    void enableOptions();
+    void refuseAnswers();
     QString currentQuestionKey() const;
-    bool isSecondPressAfterStart(const QEvent& event) const;
     void storeAnswer(const QString& nin);
 
+    // The question on screen as it was read: its key and its texts (question,
+    // options A to D, answer).
+    struct ShownQuestion
+    {
+        QString key;
+        QStringList texts;
+    };
+
     SeedSource m_seedSource;
-    QString m_shownQuestionKey; // the key ShowQuestion found last; empty when there is no question
+    bool m_isAnswering = false;
+    // None while no question can be answered: an empty set, a question that
+    // could not be read, or one whose answer could not be recorded.
+    std::optional<ShownQuestion> m_shownQuestion;
     QString m_chosenAnswerText; // `ChosenAnswerText`: the caption of the option released last
-    std::optional<quint64> m_startPressTime; // event time of the last left press on the start button
 };

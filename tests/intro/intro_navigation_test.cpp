@@ -21,6 +21,10 @@
 #include <functional>
 #include <memory>
 
+// A click made through the X server's test extension at a place of the
+// screen, as a learner's mouse makes it; false without that extension.
+bool clickOnScreen(QPoint at);
+
 namespace {
 
 class IntroNavigationTest : public IntroFixture
@@ -236,4 +240,66 @@ TEST_F(IntroNavigationTest, TwentyOpeningsLeaveNoWebEngineProcessOrMemoryBehind)
         << "memory after each closing (kB): " << figures.join(' ').toStdString();
 }
 
+// The window's drawing surface is ready for the web engine before the window
+// is first shown: a click that comes while the first lesson-knowledge page
+// opens reaches the window, rather than one the X server drops as it goes.
+TEST_F(IntroNavigationTest, AClickRightAfterTheFirstFlashPageOpensActs)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no native window to lose on the " << QGuiApplication::platformName().toStdString()
+                     << " platform";
+    MainWindow& main = createWindow();
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const WId window = main.winId();
+    auto* bar = main.findChild<platform::NavigationBar*>("主菜单");
+    QTest::mouseClick(bar->bandButton(2), Qt::LeftButton);
+    const auto centre = [](const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); };
+    // The open band's items find their places once the bar has laid them out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->itemButton(2, 2)->isVisible(); }));
+    QTest::qWait(50);
+    const qsizetype effectsBefore = effects.played.size();
+
+    // The second click comes while the program is still opening the first
+    // page: the X server queues it for the window as it was.
+    if (!clickOnScreen(centre(bar->itemButton(2, 1))))
+        GTEST_SKIP() << "the X server has no test extension";
+    QTest::qSleep(100);
+    clickOnScreen(centre(bar->itemButton(2, 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.FlashPagePath == "\\flash\\Lesson1biaoda.swf"; }, 10000));
+    EXPECT_EQ(effects.played.size(), effectsBefore + 2);
+    EXPECT_EQ(main.winId(), window);
+    EXPECT_TRUE(screen::showsMovie(*main.findChild<platform::Browser*>("swf播放器")));
+}
+
 } // namespace
+
+#ifdef CORVANTA_HAS_XTEST
+// Last in the file: Xlib's macros would clash with names above.
+#include <X11/Xlib.h>
+
+// libXtst's calls; its header is not always installed with the library.
+extern "C" {
+int XTestFakeMotionEvent(Display* display, int screen, int x, int y, unsigned long delay);
+int XTestFakeButtonEvent(Display* display, unsigned int button, Bool isPress, unsigned long delay);
+}
+
+bool clickOnScreen(QPoint at)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XTestFakeMotionEvent(display, DefaultScreen(display), at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, 30);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+#else
+bool clickOnScreen(QPoint)
+{
+    return false;
+}
+#endif

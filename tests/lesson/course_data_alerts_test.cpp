@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "jet/builder.h"
 #include "platform/database.h"
+#include "read_only_path.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -67,9 +68,14 @@ protected:
     FakeMessageBoxes messages;
 };
 
+// Each cause is named as it is: the file, its folder, the answer, or a
+// practice table that has changed.
 TEST_F(CourseDataAlertsTest, AnswerThatCannotBeStoredIsToldOnceAndTheFileStaysAsItWas)
 {
     const QString file = QDir::toNativeSeparators("pic/lianxi/lianxi.bmp");
+    const QString folder = QDir::toNativeSeparators("pic/lianxi");
+    const QString goesOn = "练习可以继续，但这次的答题记录不会保留。";
+    std::optional<ReadOnlyPath> lock;
     struct Case
     {
         const char* name;
@@ -78,30 +84,35 @@ TEST_F(CourseDataAlertsTest, AnswerThatCannotBeStoredIsToldOnceAndTheFileStaysAs
         QString message;
     };
     const Case cases[] = {
-        // The superuser writes anywhere, so the read-only cases run only for others.
-        {"read-only file",
-         [&] {
-             QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-         },
-         "A",
-         "答题结果无法保存：课程数据文件“" + file + "”无法写入。练习可以继续，但这次的答题记录不会保留。"},
-        {"read-only folder",
-         [&] {
-             QFile::setPermissions(m_dir.path() + "/pic/lianxi",
-                                   QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-         },
-         "A",
-         "答题结果无法保存：课程数据文件“" + file + "”无法写入。练习可以继续，但这次的答题记录不会保留。"},
+        {"read-only file", [&] { lock.emplace(practicePath()); }, "A",
+         "答题结果无法保存：课程数据文件“" + file + "”是只读的。" + goesOn},
+        // The file may be written, but not the journal that goes beside it.
+        {"read-only folder", [&] { lock.emplace(m_dir.path() + "/pic/lianxi"); }, "A",
+         "答题结果无法保存：没有写入文件夹“" + folder + "”的权限。" + goesOn},
         {"an answer longer than its column", [] {}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-         "答题结果无法保存：课程数据文件“" + file + "”无法写入。练习可以继续，但这次的答题记录不会保留。"},
+         "答题结果无法保存：课程数据文件“" + file + "”无法写入。" + goesOn},
+        {"a practice table without the answer column",
+         [&] {
+             jet::TableSpec lianxi{"lianxi",
+                                   {{"id", jet::ColumnType::Text, 50},
+                                    {"biaoshi", jet::ColumnType::Text, 20},
+                                    {"nin", jet::ColumnType::Text, 10}},
+                                   {{"Lesson1音选日句子", "q1", "您未做此题"}}};
+             ASSERT_TRUE(QFile::remove(practicePath()));
+             ASSERT_TRUE(jet::buildDatabase(practicePath().toStdString(), {lianxi}).isOk());
+         },
+         "A", "答题结果无法保存：课程数据文件“" + file + "”中的练习表缺少保存答案所需的列。" + goesOn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name).starts_with("read-only") && ::geteuid() == 0)
-            continue;
+        ASSERT_NO_FATAL_FAILURE(SetUp());
         messages.shown.clear();
         CourseDataAlerts alerts(dir, messages);
         c.prepare();
+        if (lock && !lock->isLocked()) {
+            lock.reset();
+            continue; // nothing can be made read-only to this process here
+        }
         const QByteArray before = practiceBytes();
 
         EXPECT_FALSE(storeAnswer(c.answer));
@@ -110,10 +121,25 @@ TEST_F(CourseDataAlertsTest, AnswerThatCannotBeStoredIsToldOnceAndTheFileStaysAs
         EXPECT_FALSE(storeAnswer(c.answer));
         EXPECT_EQ(shownNow(), QStringList{c.message});
         EXPECT_EQ(practiceBytes(), before);
-        QFile::setPermissions(m_dir.path() + "/pic/lianxi",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::WriteOwner);
+        lock.reset();
     }
+}
+
+// A store that finds its row changed or gone concerns one answer: each is
+// told, but the stores of one handler that fail alike make one message.
+TEST_F(CourseDataAlertsTest, EachAnswerKeptFromItsChangedRowIsTold)
+{
+    CourseDataAlerts alerts(dir, messages);
+    const platform::DbFailure changed{platform::DbFailure::Step::Store,
+                                      platform::DbFailure::Reason::RowChanged};
+    const QString text =
+        "答题结果无法保存：课程数据文件“" + QDir::toNativeSeparators("pic/lianxi/lianxi.bmp") +
+        "”中的题目已被更改或删除，与练习中显示的不再相同，这次的答案没有记录。请重新进入练习。";
+    platform::reportDbFailure(practicePath(), changed);
+    platform::reportDbFailure(practicePath(), changed);
+    EXPECT_EQ(shownNow(), QStringList{text});
+    platform::reportDbFailure(practicePath(), changed);
+    EXPECT_EQ(shownNow(), QStringList({text, text}));
 }
 
 TEST_F(CourseDataAlertsTest, ReadingAndStoringAreToldOncePerFileAndRun)

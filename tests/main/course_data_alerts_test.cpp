@@ -151,6 +151,24 @@ TEST_F(CourseDataAlertsTest, ChoiceThatCannotBeSavedIsToldAtOnceAndTheOldOneStay
              if (!fileLock->isLocked() || !folderLock->isLocked())
                  platform::SettingsFile::refuseWritesIn(root() + "/setting");
          },
+         // The file refuses both ways of writing it, whatever its folder allows.
+         "所选课程无法保存，仍使用当前课程“Lesson1  家庭问候”：没有写入设置文件 setting.ini 的权限。",
+         "所选入门内容无法保存，本次仍会打开，但下次不会记住：没有写入设置文件 setting.ini 的权限。"},
+        {"read-only settings file in a writable folder",
+         [&] {
+             fileLock.emplace(settingsPath());
+             if (!fileLock->isLocked())
+                 platform::SettingsFile::refuseWritesIn(root() + "/setting");
+         },
+         "所选课程无法保存，仍使用当前课程“Lesson1  家庭问候”：没有写入设置文件 setting.ini 的权限。",
+         "所选入门内容无法保存，本次仍会打开，但下次不会记住：没有写入设置文件 setting.ini 的权限。"},
+        {"read-only setting folder without a settings file",
+         [&] {
+             QFile::remove(settingsPath());
+             folderLock.emplace(root() + "/setting");
+             if (!folderLock->isLocked())
+                 platform::SettingsFile::refuseWritesIn(root() + "/setting");
+         },
          "所选课程无法保存，仍使用当前课程“Lesson1  家庭问候”：没有写入 setting 文件夹的权限。",
          "所选入门内容无法保存，本次仍会打开，但下次不会记住：没有写入 setting 文件夹的权限。"},
         {"no setting folder", [&] { QDir(root() + "/setting").removeRecursively(); },

@@ -6,6 +6,7 @@
 #include "platform/ui/list_view.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +75,41 @@ TEST_F(CourseDialogOpeningTest, OpeningShowsTheCurrentLessonAndOnlyTheLearnersKe
         EXPECT_EQ(basicTextShown(), c.basicText);
         window.reset();
     }
+}
+
+// A double click on OK: the first click takes the lesson and closes the
+// dialog; the second, landing on a row of the new lesson's text that lay
+// behind OK, neither chooses nor plays it.
+TEST_F(CourseDialogOpeningTest, DoubleClickOnOkChoosesNoRowBehindIt)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLessonDatabase());
+    QDir(root()).mkpath("setting");
+    createWindow().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* text = control<platform::ListView>("全文强化列表显示框");
+    const QPoint onRow = text->viewport()->mapToGlobal(text->visualItemRect(text->topLevelItem(1)).center());
+    Hand hand;
+    bool hasRun = false;
+    whenCourseDialogIsReady(hasRun, [&](QWidget& dialog, platform::ListView& list) {
+        clickListRow(list, 1);
+        // Where the learner's screen has it: OK over the second row of the text.
+        auto* ok = dialog.findChild<QWidget*>("确定按钮");
+        dialog.move(dialog.pos() + onRow - Hand::placeOf(*ok));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(onRow) == ok; }));
+        hand.click(onRow);
+    });
+    QTest::mouseClick(control("课程选择按钮"), Qt::LeftButton);
+    ASSERT_TRUE(hasRun);
+    ASSERT_EQ(state.LessonIndex, "Lesson3");
+    ASSERT_EQ(QApplication::widgetAt(onRow), text->viewport());
+    player.played.clear();
+
+    hand.click(onRow, 150);
+    EXPECT_TRUE(player.played.isEmpty());
+    EXPECT_EQ(text->currentRow(), -1);
+    // A click of its own, after the interval, plays the row.
+    hand.click(onRow, 1000);
+    EXPECT_EQ(player.played.size(), 1);
 }
 
 } // namespace

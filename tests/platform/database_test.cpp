@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "jet/builder.h"
+#include "read_only_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -312,6 +313,7 @@ TEST(DatabaseFile, Jet3TextReadsAsGbk)
 // and any other failure differ. A record is stored whole or not at all.
 TEST_F(DatabaseTest, FailedStoresTellWhy)
 {
+    std::optional<ReadOnlyPath> folderLock;
     using Reason = platform::DbFailure::Reason;
     using Fields = QList<QPair<QString, QString>>;
     const Fields answer{{u"nin"_s, u"正确"_s}};
@@ -332,8 +334,8 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
          {},
          {},
          {{u"nin"_s, u"正确"_s}, {u"answer"_s, u"A"_s}},
-         Reason::NotADatabase},
-        {"only fields the table lacks", {}, {}, {{u"answer"_s, u"A"_s}}, Reason::NotADatabase},
+         Reason::MissingColumn},
+        {"only fields the table lacks", {}, {}, {{u"answer"_s, u"A"_s}}, Reason::MissingColumn},
         {"a column the engine refuses",
          {},
          {},
@@ -356,9 +358,16 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
          [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + u"-journal"_s)); },
          answer,
          Reason::NotWritable},
+        // The file may be written, but not the journal beside it.
+        {"read-only folder",
+         {},
+         [&](const QString& path) { folderLock.emplace(QFileInfo(path).absolutePath()); },
+         answer,
+         Reason::FolderNotWritable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        folderLock.reset();
         ASSERT_NO_FATAL_FAILURE(SetUp());
         reported.clear();
         if (c.beforeOpen)
@@ -371,6 +380,8 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
         records.moveFirst();
         if (c.afterQuery)
             c.afterQuery(practicePath());
+        if (folderLock && !folderLock->isLocked())
+            continue; // nothing can be made read-only to this process here
         const QByteArray before = contentOf(practicePath());
         for (const auto& [field, value] : c.fields)
             records.setField(field, value);
@@ -384,6 +395,20 @@ TEST_F(DatabaseTest, FailedStoresTellWhy)
         QFile::setPermissions(practicePath(), QFile::ReadOwner | QFile::WriteOwner);
         QDir(practicePath() + u"-journal"_s).removeRecursively();
     }
+    folderLock.reset();
+
+    // A store with no record to go to is told as a row no longer there.
+    reported.clear();
+    platform::DbConnection connection;
+    ASSERT_TRUE(connection.open(practicePath()));
+    platform::Recordset records(&connection);
+    ASSERT_TRUE(records.open({u"lianxi"_s, {{u"biaoshi"_s, u"none"_s}}}));
+    records.moveFirst();
+    records.setField(u"nin"_s, u"正确"_s);
+    EXPECT_FALSE(records.update());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].second.step, platform::DbFailure::Step::Store);
+    EXPECT_EQ(reported[0].second.reason, Reason::RowChanged);
     platform::setDbFailureReporter({});
 }
 
@@ -470,6 +495,7 @@ TEST_F(DatabaseTest, StoresFollowAFileMovedOverTheOneRead)
         QStringList biaoshi; // of every row of the file afterwards, in table order
         QStringList shuru;   // ... and what it holds
         int toldCount;       // stores refused and told
+        platform::DbFailure::Reason reason = platform::DbFailure::Reason::RowChanged; // of each told
     } cases[] = {
         {"an identical copy",
          [](const QString& path) { moveOver(path, contentOf(path)); },
@@ -491,7 +517,12 @@ TEST_F(DatabaseTest, StoresFollowAFileMovedOverTheOneRead)
          {u"q1"_s, u"q2"_s, u"q3"_s, u"q4"_s},
          {u"q1!"_s, u"B"_s, u"D"_s, u"q4!"_s},
          1},
-        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, {}, {}, 3},
+        {"removed",
+         [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+         {},
+         {},
+         3,
+         platform::DbFailure::Reason::Missing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,6 +544,7 @@ TEST_F(DatabaseTest, StoresFollowAFileMovedOverTheOneRead)
         for (const auto& [path, failure] : reported) {
             EXPECT_EQ(path, practicePath());
             EXPECT_EQ(failure.step, platform::DbFailure::Step::Store);
+            EXPECT_EQ(failure.reason, c.reason);
         }
         EXPECT_EQ(QFileInfo::exists(practicePath()), !c.biaoshi.isEmpty());
 

@@ -312,8 +312,9 @@ TEST_F(SettingsFileTest, AWritableFileInAReadOnlyFolderIsRewrittenInPlace)
 
         EXPECT_EQ(settings.write(c.section, c.key, c.value), c.expected.has_value());
 
-        EXPECT_EQ(settings.lastWriteError(), c.expected ? platform::SettingsFile::WriteError::None
-                                                        : platform::SettingsFile::WriteError::NotPermitted);
+        EXPECT_EQ(settings.lastWriteError(), c.expected
+                                                 ? platform::SettingsFile::WriteError::None
+                                                 : platform::SettingsFile::WriteError::FileNotPermitted);
         EXPECT_EQ(stored(), gbk(c.expected.value_or(kSharedFile)));
         EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{u"setting.ini"_s});

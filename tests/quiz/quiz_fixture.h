@@ -4,6 +4,7 @@
 // our own engine, the two mark pictures, and services whose doubles are only
 // the media player (end of playback), the sound effects and the message boxes.
 
+#include "course_dialog_driver.h"
 #include "fake_media_player.h"
 #include "fakes.h"
 #include "jet/build_test_support.h"

@@ -635,7 +635,10 @@ TEST_F(QuizPageTest, RecordingsPlayInTheListeningModeOnly)
 }
 
 // A store that fails changes nothing in the file; the first one in a run is
-// told once, and the page goes on.
+// told once, and the page goes on. Where the file refuses the store, the
+// answer is still graded, as the message says; where the question cannot be
+// read again to check it, the answer gets no mark and the options wait for
+// the next question.
 TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
 {
     struct Case
@@ -644,6 +647,7 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
         std::function<void(const QString& path)> breakBeforeLoad;
         std::function<void(const QString& path)> breakAfterLoad;
         const char* text;
+        bool isGraded = true;
     };
     const Case cases[] = {
         {"read-only file",
@@ -665,11 +669,13 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
              }
          },
          // The answer's look-up of its question fails first, as a read.
-         "课程数据文件“pic/lianxi/lianxi.bmp”已损坏，相关的课程内容无法显示。"},
+         "课程数据文件“pic/lianxi/lianxi.bmp”已损坏，相关的课程内容无法显示。",
+         false},
         {"journal cannot be written",
          {},
          [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "-journal")); },
-         "课程数据文件“pic/lianxi/lianxi.bmp”无法读取，相关的课程内容无法显示。"},
+         "课程数据文件“pic/lianxi/lianxi.bmp”无法读取，相关的课程内容无法显示。",
+         false},
         // The chosen text has nowhere to go, so the mark is not stored either.
         {"practice table without shuru",
          [](const QString& path) {
@@ -682,7 +688,7 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
          },
          {},
          "答题结果无法保存：课程数据文件“pic/lianxi/"
-         "lianxi.bmp”无法写入。练习可以继续，但这次的答题记录不会保留。"},
+         "lianxi.bmp”中的练习表缺少保存答案所需的列。练习可以继续，但这次的答题记录不会保留。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -707,8 +713,9 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
         ASSERT_EQ(dir.messages.shown.size(), 1u);
         EXPECT_EQ(dir.messages.shown[0], (std::pair<QString, QString>{QString::fromUtf8(c.text), ""}));
         EXPECT_EQ(dir.messages.lastButtons, platform::MessageBoxes::Buttons::Ok);
-        EXPECT_FALSE(ownPage.显示正确错误图片框->isHidden());
-        EXPECT_TRUE(ownPage.自动下一题时钟->isActive());
+        EXPECT_EQ(ownPage.显示正确错误图片框->isHidden(), !c.isGraded);
+        EXPECT_EQ(ownPage.自动下一题时钟->isActive(), c.isGraded);
+        EXPECT_EQ(ownPage.选项B标签->isEnabled(), c.isGraded);
 
         click(ownPage.选项B标签);
         click(ownPage.练习下一题按钮);
@@ -772,6 +779,196 @@ TEST_F(QuizPageTest, AdvanceTicksUnderTheScoreWindow)
     click(page.交卷按钮);
     EXPECT_TRUE(hasMoved);
     EXPECT_TRUE(page.开始按钮->isVisible());
+}
+
+// A triple click on start, 250 ms apart, leaves the quiz answering: the later
+// presses land on submit, shown in start's place by the first.
+TEST_F(QuizPageTest, TripleClickOnStartDoesNotSubmit)
+{
+    enterPage();
+    const QPoint place = Hand::placeOf(*page.开始按钮);
+    {
+        ScoreWindowWatch watch;
+        Hand hand;
+        hand.click(place);
+        hand.click(place, 250);
+        hand.click(place, 250);
+        QTest::qWait(50);
+        EXPECT_EQ(watch.opened, 0);
+    }
+    EXPECT_TRUE(page.交卷按钮->isVisible());
+    EXPECT_TRUE(page.选项A标签->isEnabled());
+    EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"您未做此题", ""}));
+}
+
+// Quick clicks on controls far apart are clicks of their own, each acting.
+TEST_F(QuizPageTest, QuickClicksOnControlsApartEachAct)
+{
+    enterPage();
+    startQuiz();
+    page.练习自动模式选择框->setChecked(false);
+    Hand hand;
+    hand.click(Hand::placeOf(*page.选项B标签));
+    hand.click(Hand::placeOf(*page.练习下一题按钮), 200);
+    EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"错误", "こんにちは。"}));
+    EXPECT_EQ(state.CurrentKey, "s2");
+}
+
+// With "错题重做" chosen, a double click on the score window's OK restarts the
+// quiz on the wrong questions once the window is gone, and the second click,
+// landing on the option that lay behind OK, answers nothing.
+TEST_F(QuizPageTest, DoubleClickOnOkOfARedoAnswersNothingBehindIt)
+{
+    enterPage();
+    startQuiz();
+    page.练习自动模式选择框->setChecked(false);
+    click(option("こんにちは。")); // s1, wrong
+    ASSERT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"错误", "こんにちは。"}));
+    const QPoint onD = Hand::placeOf(*page.选项D标签);
+    bool wereOptionsEnabledWhileOpen = true;
+    Hand hand;
+    onScoreWindow([&](ScoreWindow& window) {
+        click(window.错题重做单选框);
+        // Where the learner's screen has it: OK over option D of the page.
+        window.move(window.pos() + onD - Hand::placeOf(*window.确定按钮));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(onD) == window.确定按钮; }));
+        hand.click(onD);
+        wereOptionsEnabledWhileOpen = page.选项D标签->isEnabled();
+    });
+    click(page.交卷按钮);
+    ASSERT_FALSE(wereOptionsEnabledWhileOpen);
+    ASSERT_TRUE(page.交卷按钮->isVisible());
+    ASSERT_EQ(state.CurrentKey, "s1");
+    ASSERT_TRUE(page.选项D标签->isEnabled());
+    ASSERT_EQ(QApplication::widgetAt(onD), page.选项D标签);
+    program.effects.played.clear();
+
+    hand.click(onD, 150);
+    EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"错误", "こんにちは。"}));
+    EXPECT_TRUE(page.显示正确错误图片框->isHidden());
+    EXPECT_TRUE(program.effects.played.isEmpty());
+    // A click of its own, after the interval, answers.
+    hand.click(onD, 1000);
+    EXPECT_EQ(program.exportedAnswer("s1"), (StoredAnswer{"错误", "さようなら。"}));
+}
+
+// A double click on the score window's OK with the default choice clears the
+// records; the second click, landing on start behind OK, starts nothing.
+TEST_F(QuizPageTest, DoubleClickOnOkOfAClearStartsNothingBehindIt)
+{
+    enterPage();
+    startQuiz();
+    const QPoint onStart = Hand::placeOf(*page.开始按钮);
+    Hand hand;
+    onScoreWindow([&](ScoreWindow& window) {
+        window.move(window.pos() + onStart - Hand::placeOf(*window.确定按钮));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(onStart) == window.确定按钮; }));
+        hand.click(onStart);
+    });
+    click(page.交卷按钮);
+    ASSERT_EQ(QApplication::widgetAt(onStart), page.开始按钮);
+    const size_t seedsBefore = seedCalls;
+
+    hand.click(onStart, 150);
+    EXPECT_TRUE(page.开始按钮->isVisible());
+    EXPECT_FALSE(page.选项A标签->isEnabled());
+    EXPECT_EQ(seedCalls, seedsBefore); // no load
+}
+
+// A question that could not be read shows nothing and cannot be answered,
+// even once the file is back, until a question is shown again.
+TEST_F(QuizPageTest, AQuestionThatCouldNotBeReadCannotBeAnswered)
+{
+    CourseDataAlerts alerts(program.services.dir, program.messages);
+    enterPage();
+    startQuiz();
+    page.练习自动模式选择框->setChecked(false);
+    click(option("おはよう。"));
+    const QString away = program.practicePath() + ".away";
+    ASSERT_TRUE(QFile::rename(program.practicePath(), away));
+    click(page.练习下一题按钮);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(program.messages.shown.size(), 1u);
+    EXPECT_EQ(page.练习题目标签->text(), "");
+    ASSERT_TRUE(QFile::rename(away, program.practicePath()));
+    const QByteArray before = contentOf(program.practicePath());
+    program.effects.played.clear();
+
+    EXPECT_FALSE(page.选项A标签->isEnabled());
+    click(page.选项A标签);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contentOf(program.practicePath()), before);
+    EXPECT_EQ(program.exportedAnswer("s2"), (StoredAnswer{"您未做此题", ""}));
+    EXPECT_TRUE(page.显示正确错误图片框->isHidden());
+    EXPECT_TRUE(program.effects.played.isEmpty());
+    EXPECT_EQ(program.messages.shown.size(), 1u);
+
+    // The next question shown is read from the file that is back, and answers.
+    click(page.练习下一题按钮);
+    ASSERT_EQ(state.CurrentKey, "s3");
+    click(option("Good Morning"));
+    EXPECT_EQ(program.exportedAnswer("s3"), (StoredAnswer{"正确", "Good Morning"}));
+}
+
+// An edition of the practice file moved over the one loaded, in which the
+// question shown has changed or is gone: the answer is stored nowhere, gets
+// no mark, and the learner is told once; the next question is the new one's.
+TEST_F(QuizPageTest, AnAnswerToAQuestionChangedUnderItIsNotRecorded)
+{
+    std::vector<QuizRow> changed = quizRows();
+    changed[0].daan = changed[0].b; // s1 now wants "こんにちは。"
+    std::vector<QuizRow> gone = quizRows();
+    gone.erase(gone.begin());
+    const struct
+    {
+        const char* name;
+        std::vector<QuizRow> rows;
+    } cases[] = {{"row changed", changed}, {"row gone", gone}};
+    const QString told =
+        "答题结果无法保存：课程数据文件“" + QDir::toNativeSeparators("pic/lianxi/lianxi.bmp") +
+        "”中的题目已被更改或删除，与练习中显示的不再相同，这次的答案没有记录。请重新进入练习。";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuizProgramDir dir;
+        ASSERT_NO_FATAL_FAILURE(dir.writePracticeDatabase(quizRows()));
+        CourseDataAlerts alerts(dir.services.dir, dir.messages);
+        platform::DbConnection ownConnection;
+        platform::Recordset ownRecordset(&ownConnection);
+        QuizPage ownPage(state, dir.services, ownConnection, ownRecordset);
+        ownPage.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ownPage));
+        ownPage.练习自动模式选择框->setChecked(false);
+        click(ownPage.开始按钮);
+        ASSERT_EQ(state.CurrentKey, "s1");
+        ASSERT_EQ(ownPage.选项B标签->text(), "こんにちは。");
+
+        const QString path = dir.practicePath();
+        ASSERT_TRUE(jet::buildDatabase((path + ".new").toStdString(), {lianxiTable(c.rows)}).isOk());
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
+            0);
+        const QByteArray before = contentOf(path);
+        dir.effects.played.clear();
+
+        click(ownPage.选项B标签);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contentOf(path), before);
+        EXPECT_TRUE(ownPage.显示正确错误图片框->isHidden());
+        EXPECT_TRUE(ownPage.练习正确答案标签->isHidden());
+        EXPECT_TRUE(dir.effects.played.isEmpty());
+        EXPECT_FALSE(ownPage.选项B标签->isEnabled());
+        click(ownPage.选项B标签);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dir.messages.shown.size(), 1u);
+        EXPECT_EQ(dir.messages.shown[0].first, told);
+        EXPECT_EQ(contentOf(path), before);
+
+        click(ownPage.练习下一题按钮);
+        ASSERT_EQ(state.CurrentKey, "s2");
+        click(ownPage.选项B标签);
+        EXPECT_EQ(dir.exportedAnswer("s2"), (StoredAnswer{"正确", "いいえ。"}));
+        EXPECT_EQ(dir.messages.shown.size(), 1u);
+    }
 }
 
 } // namespace

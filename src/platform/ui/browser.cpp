@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPluginLoader>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -116,6 +118,35 @@ void Browser::startEngine()
         if (m_engine)
             m_engine->navigate(m_path);
     }
+}
+
+// The engine's view draws into a texture that its window puts on screen
+// through OpenGL; Qt gives a window that way of drawing only when it is made,
+// and makes a window anew when such a view arrives in one made without it. A
+// hidden OpenGL widget, never shown and so never drawing, has the window made
+// that way from the start. The shared context comes first, as for the engine,
+// so that the window's own context shares with the engine's.
+void Browser::prepareWindow()
+{
+    if (m_surfaceMark != nullptr || m_engine != nullptr)
+        return;
+    // Platforms without windows of their own (offscreen, minimal) have no
+    // window to lose and cannot draw a window through OpenGL.
+    static const QStringList kWithoutNativeWindows{QStringLiteral("offscreen"), QStringLiteral("minimal")};
+    if (kWithoutNativeWindows.contains(QGuiApplication::platformName()))
+        return;
+    provideShareContext();
+#if QT_CONFIG(opengl)
+    // Without OpenGL the engine composes in software: no such window to make.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared == nullptr || !shared->isValid())
+        return;
+#else
+    return;
+#endif
+    m_surfaceMark = new QOpenGLWidget(this);
+    m_surfaceMark->setObjectName(QStringLiteral("surfaceMark"));
+    m_surfaceMark->hide();
 }
 
 void Browser::showEvent(QShowEvent* event)

@@ -30,6 +30,12 @@ public:
     // shown window makes Qt create the window anew, and the new one is no
     // longer modal on X11.
     void startEngine();
+    // Makes the window that holds the browser draw as the engine's view needs
+    // from its very first show, without loading the engine. A window that
+    // shows the browser only later calls it before it is shown: otherwise
+    // the first view makes Qt create the window anew, and the X server drops
+    // whatever the learner clicked meanwhile.
+    void prepareWindow();
     void navigate(const QString& localPath);
     void refresh();
     QString currentPath() const { return m_path; }
@@ -50,6 +56,7 @@ private:
     QString m_runtimeDir;
     QString m_path;
     std::unique_ptr<WebView> m_engine;
+    QWidget* m_surfaceMark = nullptr;
 };
 
 } // namespace platform
