@@ -1,5 +1,6 @@
 #include "x11_desktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -112,6 +113,12 @@ void X11Desktop::moveTo(QPoint at)
 
 void X11Desktop::press()
 {
+    if (m_sinceLastPress.isValid()) {
+        const qint64 wait = QApplication::doubleClickInterval() + 100 - m_sinceLastPress.elapsed();
+        if (wait > 0)
+            QTest::qWait(int(wait));
+    }
+    m_sinceLastPress.start();
     XTestFakeButtonEvent(display(m_display), Button1, True, CurrentTime);
     XFlush(display(m_display));
 }

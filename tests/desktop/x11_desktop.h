@@ -6,6 +6,7 @@
 // programs as a real mouse's do. Xlib stays behind this header: its macros
 // clash with Qt's names.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -50,6 +51,9 @@ public:
     QList<WindowId> windowsOf(qint64 pid);
 
     void moveTo(QPoint at);
+    // Each press begins a gesture of its own: it waits until the one before
+    // is past the double-click interval, as a hand that aims anew does, so
+    // that the programs never take it for the second click of the last.
     void press();
     void release();
     void click(QPoint at);
@@ -58,4 +62,5 @@ private:
     QList<long> cardinals(WindowId window, const char* name, unsigned long type);
 
     void* m_display; // Display*
+    QElapsedTimer m_sinceLastPress;
 };
