@@ -20,7 +20,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, const 
     auto file = PageFile::openPath(path, options.readOnly);
     if (!file.isOk())
         return file.status();
-    if (Status s = recoverOnOpen(**file); !s.isOk())
+    if (Status s = recoverOnOpen(**file, options.warn); !s.isOk())
         return s;
     return std::unique_ptr<Database>(new JetDatabase(std::move(file).value(), options));
 }
@@ -52,6 +52,41 @@ Result<int> JetDatabase::textCodePage() const
     return header->codePage > 0 ? header->codePage : kDefaultCodePage;
 }
 
+Status JetDatabase::staleIfChanged(Status status) const
+{
+    // What a file being rewritten in place holds for a moment (pages past
+    // its end, half-written pages) reads as damage; only a file unchanged
+    // since it was opened is damaged.
+    if (status.code() != Status::Code::Corrupt || !m_file->hasChangedSinceOpen())
+        return status;
+    return Status::stale(m_file->name() + ": the file changed since it was opened (" + status.message() +
+                         "); open it again");
+}
+
+Result<std::vector<std::string>> JetDatabase::tableNames() const
+{
+    auto names = readTableNames();
+    if (!names.isOk())
+        return staleIfChanged(names.status());
+    return names;
+}
+
+Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
+{
+    auto columns = readColumns(table);
+    if (!columns.isOk())
+        return staleIfChanged(columns.status());
+    return columns;
+}
+
+Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<const Condition> where) const
+{
+    auto rows = selectRows(table, where);
+    if (!rows.isOk())
+        return staleIfChanged(rows.status());
+    return rows;
+}
+
 Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const
 {
     std::size_t unreadable = 0;
@@ -64,9 +99,9 @@ Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std
     return readTableDef(*m_file, entry->tablePage(), entry->name, codePage);
 }
 
-Result<std::vector<std::string>> JetDatabase::tableNames() const
+Result<std::vector<std::string>> JetDatabase::readTableNames() const
 {
-    auto lock = lockForReading(m_locks, *m_file);
+    auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
     auto codePageNumber = textCodePage();
@@ -85,9 +120,9 @@ Result<std::vector<std::string>> JetDatabase::tableNames() const
     return names;
 }
 
-Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
+Result<std::vector<Column>> JetDatabase::readColumns(std::string_view table) const
 {
-    auto lock = lockForReading(m_locks, *m_file);
+    auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
     auto codePageNumber = textCodePage();
@@ -106,13 +141,13 @@ Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
     return out;
 }
 
-Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<const Condition> where) const
+Result<std::vector<Row>> JetDatabase::selectRows(std::string_view table, std::span<const Condition> where) const
 {
     if (where.size() > kMaxConditions)
         return Status::invalidArgument(m_file->name() + ": table " + std::string(table) + ": at most " +
                                        std::to_string(kMaxConditions) + " conditions");
     // Shared while reading: no store is half-applied under it.
-    auto lock = lockForReading(m_locks, *m_file);
+    auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
     auto codePageNumber = textCodePage();

@@ -38,7 +38,9 @@ class PageFile
 {
 public:
     // Opens and checks page 0. ACE (version >= 2) and other engines are refused
-    // with Unsupported; a short or foreign file with Corrupt.
+    // with Unsupported; a foreign file with Corrupt. A file shorter than its
+    // header page whose bytes begin as a database's (none at all, too) gives
+    // the stale Status: it is being written, as a copy over it in place does.
     static Result<std::unique_ptr<PageFile>> openPath(const std::string& path, bool readOnly);
     static Result<std::unique_ptr<PageFile>> openMemory(std::vector<std::uint8_t> bytes);
     ~PageFile();
@@ -73,6 +75,11 @@ public:
     // with it. Memory files are always Ok.
     Status checkStillAtPath() const;
 
+    // Whether the file is another or holds other bytes than when it was
+    // opened, as far as its length and change times tell (true also when it
+    // cannot be looked at). Memory files never change.
+    bool hasChangedSinceOpen() const;
+
     int fd() const { return m_fd; } // -1 for memory files
     bool isReadOnly() const { return m_readOnly; }
     const std::vector<std::uint8_t>& memory() const { return m_memory; }
@@ -86,6 +93,9 @@ private:
     int m_fd = -1;
     std::uint64_t m_device = 0; // of the file opened, to see it replaced
     std::uint64_t m_inode = 0;
+    std::uint64_t m_length = 0; // length and change times when opened
+    std::int64_t m_modifiedNs = 0;
+    std::int64_t m_changedNs = 0;
     bool m_readOnly = true;
     std::vector<std::uint8_t> m_memory;
     const FormatConstants* m_format = &FormatConstants::jet4();

@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -371,8 +372,10 @@ TEST(SelectRead, EveryQueryReadsTheFileAsItIsThen)
 }
 
 // A connection reads the file it opened. Once the path names another file,
-// or none, or the file has been cut short, its queries and stores give a
-// Status instead of answers from a file nobody else sees.
+// or none, or the file has been cut short, its queries and stores give the
+// stale Status instead of answers from a file nobody else sees, or damage
+// that may be a copy half done; a connection opened afresh reads the file as
+// it is, and tells a file that stays cut short as damaged.
 TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
 {
     const auto original = jettest::buildImage(selectionTables());
@@ -383,8 +386,8 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
     {
         const char* name;
         std::function<void(const std::string& path, const jettest::TempDir& dir)> change;
-        jet::Status::Code code;
         std::string mention;
+        std::optional<jet::Status::Code> afresh; // what a new connection's query gives; none: no file
     };
     const Case cases[] = {
         {"a copy moved over it",
@@ -392,19 +395,19 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
              jettest::writeBytes(dir.file("copy.mdb"), copy);
              std::filesystem::rename(dir.file("copy.mdb"), path);
          },
-         jet::Status::Code::IoError, "replaced"},
+         "replaced", jet::Status::Code::Ok},
         {"removed", [](const std::string& path, const jettest::TempDir&) { std::filesystem::remove(path); },
-         jet::Status::Code::IoError, "removed"},
+         "removed", std::nullopt},
         {"renamed away",
          [](const std::string& path, const jettest::TempDir& dir) {
              std::filesystem::rename(path, dir.file("elsewhere.mdb"));
          },
-         jet::Status::Code::IoError, "renamed"},
+         "renamed", std::nullopt},
         {"cut short in place",
          [](const std::string& path, const jettest::TempDir&) {
              std::filesystem::resize_file(path, 3 * 4096);
          },
-         jet::Status::Code::Corrupt, "past the end"},
+         "past the end", jet::Status::Code::Corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,23 +419,34 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
         auto before = (*db)->select("kecheng");
         ASSERT_TRUE(before.isOk());
         c.change(path, dir);
+        const auto bytesNow = [&] {
+            return std::filesystem::exists(path) ? jettest::runCommand("cat " + jettest::shellQuote(path)).out
+                                                 : std::string();
+        };
+        const std::string changed = bytesNow();
 
         auto rows = (*db)->select("kecheng");
         ASSERT_FALSE(rows.isOk());
-        EXPECT_EQ(rows.status().code(), c.code) << rows.status().toString();
+        EXPECT_EQ(rows.status().code(), jet::Status::Code::IoError) << rows.status().toString();
+        EXPECT_TRUE(rows.status().isStale()) << rows.status().toString();
         EXPECT_NE(rows.status().message().find(c.mention), std::string::npos) << rows.status().message();
-        // Only a file gone from its path is worth opening again.
-        const bool isStale = c.code == jet::Status::Code::IoError;
-        EXPECT_EQ(rows.status().isStale(), isStale);
         const jet::Status stored = (*db)->update("kecheng", (*before)[1].id, {{"kb", "Stored"}});
         EXPECT_FALSE(stored.isOk());
-        EXPECT_EQ(stored.isStale(), isStale) << stored.toString();
+        EXPECT_TRUE(stored.isStale()) << stored.toString();
         // Nothing was written to what the path names now.
-        if (std::filesystem::exists(path) && c.code == jet::Status::Code::IoError) {
-            auto reopened = jet::Database::open(path);
-            ASSERT_TRUE(reopened.isOk()) << reopened.status().toString();
-            EXPECT_EQ(column(*(*reopened)->select("kecheng"), 1),
-                      (std::vector<std::string>{"FromTheCopy", "Lesson2", "Lesson3"}));
+        EXPECT_EQ(bytesNow(), changed);
+        if (!c.afresh)
+            continue;
+        auto reopened = jet::Database::open(path);
+        ASSERT_TRUE(reopened.isOk()) << reopened.status().toString();
+        auto again = (*reopened)->select("kecheng");
+        if (*c.afresh == jet::Status::Code::Ok) {
+            ASSERT_TRUE(again.isOk()) << again.status().toString();
+            EXPECT_EQ(column(*again, 1), (std::vector<std::string>{"FromTheCopy", "Lesson2", "Lesson3"}));
+        } else {
+            ASSERT_FALSE(again.isOk());
+            EXPECT_EQ(again.status().code(), *c.afresh) << again.status().toString();
+            EXPECT_FALSE(again.status().isStale());
         }
     }
 }
@@ -494,9 +508,10 @@ TEST(SelectRead, WhatAConnectionKeepsBetweenQueriesFollowsTheFile)
          }},
         {"the file is cut short", [](const std::string& path) { ::truncate(path.c_str(), 3 * 4096); },
          [](jet::Database& db) {
+             // Damage met in a file that changed: a copy over it may be under way.
              auto rows = db.select("kecheng");
              ASSERT_FALSE(rows.isOk());
-             EXPECT_EQ(rows.status().code(), jet::Status::Code::Corrupt) << rows.status().toString();
+             EXPECT_TRUE(rows.status().isStale()) << rows.status().toString();
          }},
     };
     jettest::TempDir dir("kept");
