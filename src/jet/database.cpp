@@ -55,12 +55,22 @@ Result<int> JetDatabase::textCodePage() const
 Status JetDatabase::staleIfChanged(Status status) const
 {
     // What a file being rewritten in place holds for a moment (pages past
-    // its end, half-written pages) reads as damage; only a file unchanged
-    // since it was opened is damaged.
-    if (status.code() != Status::Code::Corrupt || !m_file->hasChangedSinceOpen())
+    // its end, half-written pages) reads as damage; only a file left alone
+    // is damaged.
+    if (status.code() != Status::Code::Corrupt || !m_file->mayBeBeingWritten())
         return status;
-    return Status::stale(m_file->name() + ": the file changed since it was opened (" + status.message() +
+    return Status::stale(m_file->name() + ": the file is being written (" + status.message() +
                          "); open it again");
+}
+
+Status JetDatabase::unchangedSince(const FileStamp& atStart) const
+{
+    // No store runs beside a query (it holds the shared lock), so a change
+    // is a copy written over the file in place: what was read may mix the
+    // two files.
+    if (m_file->stamp() != atStart)
+        return Status::stale(m_file->name() + ": the file changed while it was read; open it again");
+    return Status::ok();
 }
 
 Result<std::vector<std::string>> JetDatabase::tableNames() const
@@ -104,6 +114,7 @@ Result<std::vector<std::string>> JetDatabase::readTableNames() const
     auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
+    const FileStamp atStart = m_file->stamp();
     auto codePageNumber = textCodePage();
     if (!codePageNumber.isOk())
         return codePageNumber.status();
@@ -117,6 +128,8 @@ Result<std::vector<std::string>> JetDatabase::readTableNames() const
         if (e.isUserTable())
             names.push_back(e.name);
     }
+    if (Status s = unchangedSince(atStart); !s.isOk())
+        return s;
     return names;
 }
 
@@ -125,6 +138,7 @@ Result<std::vector<Column>> JetDatabase::readColumns(std::string_view table) con
     auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
+    const FileStamp atStart = m_file->stamp();
     auto codePageNumber = textCodePage();
     if (!codePageNumber.isOk())
         return codePageNumber.status();
@@ -138,6 +152,8 @@ Result<std::vector<Column>> JetDatabase::readColumns(std::string_view table) con
     out.reserve(def->columns.size());
     for (const ColumnDef& c : def->columns)
         out.push_back(publicColumn(c));
+    if (Status s = unchangedSince(atStart); !s.isOk())
+        return s;
     return out;
 }
 
@@ -150,6 +166,7 @@ Result<std::vector<Row>> JetDatabase::selectRows(std::string_view table, std::sp
     auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
+    const FileStamp atStart = m_file->stamp();
     auto codePageNumber = textCodePage();
     if (!codePageNumber.isOk())
         return codePageNumber.status();
@@ -222,6 +239,8 @@ Result<std::vector<Row>> JetDatabase::selectRows(std::string_view table, std::sp
         ownedPages, [&](const DataPage& page, RowSet& passed) { filter.passOver(page, passed); });
     if (!s.isOk())
         return s;
+    if (Status changed = unchangedSince(atStart); !changed.isOk())
+        return changed;
     return rows;
 }
 

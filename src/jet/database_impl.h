@@ -50,8 +50,11 @@ public:
     // The catalog entry and definition of `table`, read afresh.
     Result<TableDef> tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const;
     // `status` as the stale Status when it tells of damage in a file that
-    // changed since it was opened: it is being rewritten, not damaged.
+    // changed since it was opened, or moments ago: it may be being written
+    // over, not damaged.
     Status staleIfChanged(Status status) const;
+    // Ok when the file's stamp is still `atStart`, taken under the query's lock.
+    Status unchangedSince(const FileStamp& atStart) const;
 
 private:
     Result<std::vector<std::string>> readTableNames() const;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,9 +107,7 @@ Result<std::unique_ptr<PageFile>> PageFile::openPath(const std::string& path, bo
         return Status::ioError(path + ": not a regular file");
     file->m_device = static_cast<std::uint64_t>(st.st_dev);
     file->m_inode = static_cast<std::uint64_t>(st.st_ino);
-    file->m_length = static_cast<std::uint64_t>(st.st_size);
-    file->m_modifiedNs = nanoseconds(st.st_mtim);
-    file->m_changedNs = nanoseconds(st.st_ctim);
+    file->m_opened = {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
     if (Status s = file->readHeader(); !s.isOk())
         return s;
     return file;
@@ -142,19 +141,33 @@ Status PageFile::checkStillAtPath() const
     return Status::ok();
 }
 
-bool PageFile::hasChangedSinceOpen() const
+FileStamp PageFile::stamp() const
 {
     if (m_fd < 0)
-        return false;
+        return {};
     struct stat st
     {
     };
     if (::fstat(m_fd, &st) != 0)
+        return {~std::uint64_t(0), -1, -1};
+    return {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool PageFile::mayBeBeingWritten() const
+{
+    if (m_fd < 0)
+        return false;
+    const FileStamp now = stamp();
+    if (now != m_opened || !checkStillAtPath().isOk())
         return true;
-    if (static_cast<std::uint64_t>(st.st_size) != m_length || nanoseconds(st.st_mtim) != m_modifiedNs ||
-        nanoseconds(st.st_ctim) != m_changedNs)
-        return true;
-    return !checkStillAtPath().isOk();
+    // A copy over the file may pause between two writes, even before this
+    // connection opened it. Damage older than this is the file's own.
+    constexpr std::int64_t kMomentNs = 500'000'000;
+    struct timespec clock
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    return now.changedNs > nanoseconds(clock) - kMomentNs;
 }
 
 PageFile::~PageFile()

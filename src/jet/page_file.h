@@ -34,6 +34,16 @@ struct DatabaseHeader
 // `name` goes into the messages.
 Result<DatabaseHeader> parseHeader(Bytes head, const std::string& name);
 
+// What the file's status says of its bytes: any write changes its length
+// or its change times.
+struct FileStamp
+{
+    std::uint64_t length = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class PageFile
 {
 public:
@@ -75,10 +85,13 @@ public:
     // with it. Memory files are always Ok.
     Status checkStillAtPath() const;
 
-    // Whether the file is another or holds other bytes than when it was
-    // opened, as far as its length and change times tell (true also when it
-    // cannot be looked at). Memory files never change.
-    bool hasChangedSinceOpen() const;
+    // The file's stamp now (an impossible one when it cannot be looked at);
+    // memory files have one that never changes.
+    FileStamp stamp() const;
+    // Whether the file may be in the middle of being written over: it is
+    // another or holds other bytes than when it was opened (as far as its
+    // stamp tells), or it was changed moments ago. Memory files never are.
+    bool mayBeBeingWritten() const;
 
     int fd() const { return m_fd; } // -1 for memory files
     bool isReadOnly() const { return m_readOnly; }
@@ -93,9 +106,7 @@ private:
     int m_fd = -1;
     std::uint64_t m_device = 0; // of the file opened, to see it replaced
     std::uint64_t m_inode = 0;
-    std::uint64_t m_length = 0; // length and change times when opened
-    std::int64_t m_modifiedNs = 0;
-    std::int64_t m_changedNs = 0;
+    FileStamp m_opened;
     bool m_readOnly = true;
     std::vector<std::uint8_t> m_memory;
     const FormatConstants* m_format = &FormatConstants::jet4();

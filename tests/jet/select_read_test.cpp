@@ -14,6 +14,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <atomic>
+#include <chrono>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -437,6 +442,11 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
         EXPECT_EQ(bytesNow(), changed);
         if (!c.afresh)
             continue;
+        if (*c.afresh != jet::Status::Code::Ok) {
+            // Damage in a file changed moments ago may be a copy under way;
+            // in a file left alone since, it is damage.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
         auto reopened = jet::Database::open(path);
         ASSERT_TRUE(reopened.isOk()) << reopened.status().toString();
         auto again = (*reopened)->select("kecheng");
@@ -528,6 +538,86 @@ TEST(SelectRead, WhatAConnectionKeepsBetweenQueriesFollowsTheFile)
         c.change(path);
         c.check(**db);
     }
+}
+
+// A file written over in place while a connection reads it, as `cat other >
+// file` does (cut to nothing, then written a piece at a time), holds for a
+// moment pages past its end and pages of both files. Every query then gives
+// the stale Status or the rows of one whole edition, never Corrupt; a
+// connection that gave the stale Status is opened again.
+TEST(SelectRead, QueriesWhileTheFileIsRewrittenInPlaceGiveTheStaleStatusOrWholeRows)
+{
+    const auto edition = [](const std::string& mark) {
+        auto tables = jettest::courseTables();
+        tables[0].rows.clear();
+        for (int i = 0; i < 300; ++i)
+            tables[0].rows.push_back({mark + jettest::repeat("课", 20) + std::to_string(i), mark});
+        return tables;
+    };
+    const std::vector<std::vector<std::uint8_t>> editions = {jettest::buildImage(edition("A")),
+                                                             jettest::buildImage(edition("B"))};
+    jettest::TempDir dir("rewritten");
+    const std::string path = dir.file("course.mdb");
+    jettest::writeBytes(path, editions[0]);
+
+    std::atomic<bool> isWriting = true;
+    std::thread writer([&] {
+        for (int round = 0; round < 150; ++round) {
+            const auto& bytes = editions[std::size_t(round % 2)];
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+            if (fd < 0)
+                break;
+            if (round % 5 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(300)); // left empty a while
+            for (std::size_t at = 0; at < bytes.size(); at += 3000) {
+                const std::size_t n = std::min<std::size_t>(3000, bytes.size() - at);
+                if (::write(fd, bytes.data() + at, n) != ssize_t(n))
+                    break;
+                if (at % 30000 == 0)
+                    std::this_thread::yield();
+            }
+            ::close(fd);
+        }
+        isWriting = false;
+    });
+
+    int whole = 0;
+    int stale = 0;
+    std::unique_ptr<jet::Database> db;
+    const auto query = [&]() -> bool {
+        if (!db) {
+            auto opened = jet::Database::open(path);
+            if (!opened.isOk()) {
+                EXPECT_TRUE(opened.status().isStale()) << opened.status().toString();
+                ++stale;
+                return false;
+            }
+            db = std::move(opened).value();
+        }
+        auto rows = db->select("kecheng");
+        if (!rows.isOk()) {
+            EXPECT_TRUE(rows.status().isStale()) << rows.status().toString();
+            ++stale;
+            db.reset();
+            return false;
+        }
+        EXPECT_EQ(rows->size(), 300u);
+        const std::string mark = rows->empty() ? "" : rows->front().cells[1].text;
+        EXPECT_TRUE(mark == "A" || mark == "B") << mark;
+        for (const jet::Row& row : *rows)
+            EXPECT_EQ(row.cells[1].text, mark);
+        ++whole;
+        return true;
+    };
+    while (isWriting && !HasFailure())
+        query();
+    writer.join();
+    // Once the copy is done the file reads whole again.
+    for (int i = 0; i < 2 && !query(); ++i) {
+    }
+    EXPECT_GT(whole, 0);
+    RecordProperty("stale", stale);
+    RecordProperty("whole", whole);
 }
 
 // Encodes every page but 0 with the database key `key` and stores the key in
