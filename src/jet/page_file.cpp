@@ -43,6 +43,18 @@ std::int64_t nanoseconds(const struct timespec& t)
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// A copy over a file may pause between two writes; a file changed within
+// this long may still be being written, one left alone longer is as it stays.
+bool wasChangedMomentsAgo(const FileStamp& stamp)
+{
+    constexpr std::int64_t kMomentNs = 500'000'000;
+    struct timespec clock
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    return stamp.changedNs > nanoseconds(clock) - kMomentNs;
+}
+
 // Whether `head` could be the start of a database's first page, as a file
 // being copied holds while the copy runs.
 bool beginsAsDatabase(Bytes head)
@@ -158,16 +170,7 @@ bool PageFile::mayBeBeingWritten() const
     if (m_fd < 0)
         return false;
     const FileStamp now = stamp();
-    if (now != m_opened || !checkStillAtPath().isOk())
-        return true;
-    // A copy over the file may pause between two writes, even before this
-    // connection opened it. Damage older than this is the file's own.
-    constexpr std::int64_t kMomentNs = 500'000'000;
-    struct timespec clock
-    {
-    };
-    ::clock_gettime(CLOCK_REALTIME, &clock);
-    return now.changedNs > nanoseconds(clock) - kMomentNs;
+    return now != m_opened || !checkStillAtPath().isOk() || wasChangedMomentsAgo(now);
 }
 
 PageFile::~PageFile()
@@ -240,14 +243,15 @@ Status PageFile::readHeader()
         return Status::stale(m_name + ": the file is shorter than its header page (" + std::to_string(got) +
                              " bytes), as while it is being written; open it again");
     };
-    if (m_fd >= 0 && got < 0x100 && beginsAsDatabase(Bytes(raw.data(), got)))
+    const bool mayBeBeingWritten = m_fd >= 0 && wasChangedMomentsAgo(m_opened);
+    if (mayBeBeingWritten && got < 0x100 && beginsAsDatabase(Bytes(raw.data(), got)))
         return beingWritten();
     auto header = parseHeader(Bytes(raw.data(), got), m_name);
     if (!header.isOk())
         return header.status();
     m_format = header->version == 3 ? &FormatConstants::jet3() : &FormatConstants::jet4();
     if (got < m_format->pageSize)
-        return m_fd >= 0 ? beingWritten() : Status::corrupt(m_name + ": file is shorter than one page");
+        return mayBeBeingWritten ? beingWritten() : Status::corrupt(m_name + ": file is shorter than one page");
     m_header = *header;
     return Status::ok();
 }

@@ -48,9 +48,10 @@ class PageFile
 {
 public:
     // Opens and checks page 0. ACE (version >= 2) and other engines are refused
-    // with Unsupported; a foreign file with Corrupt. A file shorter than its
-    // header page whose bytes begin as a database's (none at all, too) gives
-    // the stale Status: it is being written, as a copy over it in place does.
+    // with Unsupported; a short or foreign file with Corrupt. A file changed
+    // moments ago that is shorter than its header page, and whose bytes begin
+    // as a database's (none at all, too), gives the stale Status instead: a
+    // copy over it in place is under way.
     static Result<std::unique_ptr<PageFile>> openPath(const std::string& path, bool readOnly);
     static Result<std::unique_ptr<PageFile>> openMemory(std::vector<std::uint8_t> bytes);
     ~PageFile();

@@ -620,6 +620,47 @@ TEST(SelectRead, QueriesWhileTheFileIsRewrittenInPlaceGiveTheStaleStatusOrWholeR
     RecordProperty("whole", whole);
 }
 
+// A file shorter than its header page is a copy under way while it changed
+// moments ago, and damaged once left alone; a foreign file is never a copy
+// of a database.
+TEST(SelectRead, AFileShorterThanItsHeaderPageIsBeingWrittenUntilLeftAlone)
+{
+    const auto image = jettest::buildImage(jettest::courseTables());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool isCopyUnderWay;
+    };
+    const std::string text = "not a database";
+    const Case cases[] = {
+        {"empty", {}, true},
+        {"cut inside the header", {image.begin(), image.begin() + 100}, true},
+        {"cut inside the header page", {image.begin(), image.begin() + 3000}, true},
+        {"a short text file", {text.begin(), text.end()}, false},
+    };
+    jettest::TempDir dir("short");
+    for (const Case& c : cases)
+        jettest::writeBytes(dir.file(c.name), c.bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = jet::Database::open(dir.file(c.name));
+        ASSERT_FALSE(db.isOk());
+        EXPECT_EQ(db.status().isStale(), c.isCopyUnderWay) << db.status().toString();
+        if (!c.isCopyUnderWay) {
+            EXPECT_EQ(db.status().code(), jet::Status::Code::Corrupt) << db.status().toString();
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", left alone");
+        auto db = jet::Database::open(dir.file(c.name));
+        ASSERT_FALSE(db.isOk());
+        EXPECT_EQ(db.status().code(), jet::Status::Code::Corrupt) << db.status().toString();
+        EXPECT_FALSE(db.status().isStale());
+    }
+}
+
 // Encodes every page but 0 with the database key `key` and stores the key in
 // the header, as Access does for an encoded database.
 std::vector<std::uint8_t> withDatabaseKey(std::vector<std::uint8_t> image, std::uint32_t key)
