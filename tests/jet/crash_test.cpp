@@ -43,11 +43,12 @@ std::string storedValue(long i)
     return v;
 }
 
-// The practice table; another edition has other questions (`question`), the
-// same length each, and `rows` of them.
+// The practice table, and a table naming the edition; another edition has
+// other questions (`question`), the same length each, and `rows` of them.
 std::string buildPractice(const TempDir& dir, const std::string& name = "lianxi.bmp", char question = 't',
                           int rows = kRows)
 {
+    jet::TableSpec edition{"banben", {{"mingcheng", ColumnType::Text, 50}}, {{std::string("第") + question + "版"}}};
     jet::TableSpec t{"lianxi",
                      {{"biaoshi", ColumnType::Text, 10},
                       {"timu", ColumnType::Text, 255},
@@ -57,7 +58,7 @@ std::string buildPractice(const TempDir& dir, const std::string& name = "lianxi.
     for (int r = 0; r < rows; ++r)
         t.rows.push_back({std::string("q").append(std::to_string(r)), std::string(120, question), "您未做此题", initialValue(r)});
     const std::string path = dir.file(name);
-    EXPECT_TRUE(jet::buildDatabase(path, {t}).isOk());
+    EXPECT_TRUE(jet::buildDatabase(path, {t, edition}).isOk());
     return path;
 }
 
@@ -196,12 +197,15 @@ std::vector<std::string> orphanedJournals(const TempDir& dir)
     ::close(pipeFds[1]);
     long first = 0;
     const bool started = ::read(pipeFds[0], &first, sizeof first) == sizeof first;
-    ::close(pipeFds[0]);
     bool isLeft = false;
     for (int attempt = 0; started && attempt < 5000 && !isLeft; ++attempt) {
         ::kill(child, SIGSTOP);
         int status = 0;
         ::waitpid(child, &status, WUNTRACED);
+        if (!WIFSTOPPED(status)) {
+            ::close(pipeFds[0]);
+            return ::testing::AssertionFailure() << "the storing child ended by itself: " << status;
+        }
         isLeft = jet::hasJournal(path);
         if (!isLeft) {
             ::kill(child, SIGCONT);
@@ -210,6 +214,7 @@ std::vector<std::string> orphanedJournals(const TempDir& dir)
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    ::close(pipeFds[0]); // open until now: the child writes to it after each store
     if (!isLeft)
         return ::testing::AssertionFailure() << "no store was caught with its journal written";
     return ::testing::AssertionSuccess();
@@ -217,7 +222,10 @@ std::vector<std::string> orphanedJournals(const TempDir& dir)
 
 // After a kill that leaves a journal, the path is left alone or comes to
 // name another edition of the database; the journal goes back only into its
-// own file, and any other file stays as it was installed.
+// own file, and any other file stays as it was installed. (An edition copied
+// in place that differed only in the pages the store was writing could not
+// be told from that store's torn pages; editions differ elsewhere too, here
+// in the table naming them.)
 TEST(Crash, ALeftoverJournalIsPlayedBackOnlyIntoTheFileItWasWrittenFor)
 {
     struct Case
