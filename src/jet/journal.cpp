@@ -133,14 +133,15 @@ struct Journal
     std::size_t pagesAt = 0;   // where the saved pages begin
     std::size_t witnesses = 0; // compared pages (version 2), from kHeaderSize
     std::int64_t writtenAtNs = 0; // the journal file's modification time
+    bool isOfLaterVersion = false; // intact, but written by a later engine
 
-    bool isEmpty() const { return bytes.empty(); }
+    bool isEmpty() const { return bytes.empty() && !isOfLaterVersion; }
 };
 
 std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-// The journal when it is complete and intact; empty otherwise (cut short,
-// damaged, or of a format this engine does not know).
+// The journal when it is complete and intact (of a later version: only
+// marked so); empty otherwise (cut short or damaged).
 Journal readValidJournal(const std::string& path)
 {
     Journal j;
@@ -172,6 +173,10 @@ Journal readValidJournal(const std::string& path)
         j.count = get(bytes, 48, 4);
         j.witnesses = get(bytes, 52, 4);
         j.pagesAt = kHeaderSize + j.witnesses * kWitnessSize;
+    } else if (j.version > kVersion) {
+        Journal later;
+        later.isOfLaterVersion = true;
+        return later;
     } else {
         return {};
     }
@@ -256,8 +261,9 @@ std::string utcStamp()
     return text;
 }
 
-// Moves the journal of another file out of the way under a name no store or
-// recovery reads; when that is refused, empties it. Tells `log` either way.
+// Moves a journal that is not to be played back out of the way, under a name
+// no store or recovery reads; when that is refused, empties it. Tells `log`
+// either way; `reason` completes "a journal ...".
 Status setAside(const std::string& databasePath, const std::string& reason, const JournalLog& log)
 {
     const std::string path = journalPath(databasePath);
@@ -271,16 +277,16 @@ Status setAside(const std::string& databasePath, const std::string& reason, cons
         else
             std::fprintf(stderr, "jet: %s\n", line.c_str());
     };
-    const std::string what = path + ": a journal left by a store into another file (" + reason + "); ";
+    const std::string what = path + ": a journal " + reason + "; not played back";
     if (::rename(path.c_str(), aside.c_str()) == 0) {
         static_cast<void>(syncDirectoryOf(path));
-        tell(what + "not played back, set aside as " + aside);
+        tell(what + ", set aside as " + aside);
         return Status::ok();
     }
     const std::string refused = errnoText();
     if (Status s = clearJournal(databasePath); !s.isOk())
-        return Status::ioError(what + "it can neither be set aside (" + refused + ") nor emptied");
-    tell(what + "not played back; it cannot be set aside (" + refused + "), so it was emptied");
+        return Status::ioError(what + ", and it can neither be set aside (" + refused + ") nor emptied");
+    tell(what + "; it cannot be set aside (" + refused + "), so it was emptied");
     return Status::ok();
 }
 
@@ -387,6 +393,11 @@ Result<bool> rollbackJournal(const std::string& databasePath, int fd, const Jour
         }
         return false;
     }
+    if (journal.isOfLaterVersion) {
+        if (Status s = setAside(databasePath, "written by a later version of this program", log); !s.isOk())
+            return s;
+        return false;
+    }
     int ownFd = -1;
     bool isWritable = true;
     if (fd < 0) {
@@ -412,7 +423,8 @@ Result<bool> rollbackJournal(const std::string& databasePath, int fd, const Jour
     }
     if (!reason->empty()) {
         closeOwn();
-        if (Status s = setAside(databasePath, *reason, log); !s.isOk())
+        if (Status s = setAside(databasePath, "left by a store into another file (" + *reason + ")", log);
+            !s.isOk())
             return s;
         return false;
     }

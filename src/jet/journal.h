@@ -26,16 +26,21 @@
 //     file, an even spread of a large one). A copy over the file in place
 //     keeps the inode but changes these. The pages the store writes are not
 //     compared: a store cut short leaves them torn, and they are what the
-//     journal restores.
+//     journal restores. (So a copy in place that differs from the old file
+//     only in those pages cannot be told from the store, and is rolled back.)
 // A journal of another file is set aside beside it as
 // "<file>-journal.orphan-<UTC time>" (a name never read again), told to the
-// connection's log, and the file is opened as it is.
+// connection's log, and the file is opened as it is. When the folder refuses
+// the rename, the journal is emptied instead.
 //
 // A journal of the first format (version 1) carries no identity. It is played
 // back only while nothing but its own store can have changed the file: the
-// file's status-change time is no later than a few seconds after the journal
-// was written, and the file is not shorter than before the store. Otherwise it
-// is set aside too: that file was rewritten, moved over or renamed since.
+// file's status-change time is at most 10 s after the journal was written,
+// and the file is not shorter than before the store. Otherwise it is set aside
+// too: that file was rewritten, moved over or renamed since. Before playing
+// one back the journal's time is renewed, so a rollback cut short is played
+// again. A journal cut short or damaged is emptied, as before: its store
+// never touched the file. An intact one of a later version is set aside.
 //
 // Journal file (little-endian):
 //   OFFSET  SIZE  MEANING

@@ -348,15 +348,16 @@ TEST(Crash, ATornJournalIsDiscardedAndACompleteOneRestoresTheOldFile)
 
 // A journal as the engine wrote it before journals named their file: magic,
 // version 1, page size, file length, count, (page number, page) records, and
-// the FNV-1a 64 of all that.
-std::vector<std::uint8_t> firstFormatJournal(const std::vector<std::uint8_t>& file, const std::vector<jet::PageNo>& pages)
+// the FNV-1a 64 of all that. Another `version` makes one of that version.
+std::vector<std::uint8_t> firstFormatJournal(const std::vector<std::uint8_t>& file,
+                                             const std::vector<jet::PageNo>& pages, std::uint32_t version = 1)
 {
     std::vector<std::uint8_t> out{'C', 'V', 'J', 'E', 'T', 'J', 'N', 'L'};
     const auto put = [&](std::uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out.push_back(std::uint8_t(v >> (8 * i)));
     };
-    put(1, 4);
+    put(version, 4);
     put(4096, 4);
     put(file.size(), 8);
     put(pages.size(), 4);
@@ -373,24 +374,35 @@ std::vector<std::uint8_t> firstFormatJournal(const std::vector<std::uint8_t>& fi
 
 // A journal of the first format names no file: it is played back while
 // nothing has changed the file since its store, and set aside once the file
-// was written after it.
+// was written after it. An intact journal of a later version is set aside.
 TEST(Crash, AFirstFormatJournalIsPlayedBackOnlyIntoAFileUnchangedSinceItsStore)
 {
-    for (const bool isRewrittenSince : {false, true}) {
-        SCOPED_TRACE(isRewrittenSince ? "rewritten since" : "unchanged since");
+    struct Case
+    {
+        const char* name;
+        std::uint32_t version;
+        bool isOld; // written an hour before the file was last changed
+        bool isPlayedBack;
+    };
+    const Case cases[] = {
+        {"first format, the file unchanged since", 1, false, true},
+        {"first format, the file written since", 1, true, false},
+        {"a later version", 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir("first-format");
         const std::string path = buildPractice(dir);
         const auto original = jettest::readBytes(path);
         const std::string journal = jet::journalPath(path);
-        jettest::writeBytes(journal, firstFormatJournal(original, {3, 4}));
+        jettest::writeBytes(journal, firstFormatJournal(original, {3, 4}, c.version));
         // The store wrote page 4 and a page past the end before it died.
         const std::vector<char> junk(4096, '\x5A');
         const int fd = ::open(path.c_str(), O_WRONLY);
         ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), 4 * 4096), 4096);
         ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), off_t(original.size())), 4096);
         ::close(fd);
-        if (isRewrittenSince) {
-            // The journal is an hour old: the file was written long after its store.
+        if (c.isOld) {
             const struct timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, journal.c_str(), anHourAgo, 0), 0);
         }
@@ -402,9 +414,9 @@ TEST(Crash, AFirstFormatJournalIsPlayedBackOnlyIntoAFileUnchangedSinceItsStore)
         auto db = jet::Database::open(path, options);
         ASSERT_TRUE(db.isOk()) << db.status().toString();
         EXPECT_FALSE(jet::hasJournal(path));
-        EXPECT_EQ(jettest::readBytes(path), isRewrittenSince ? before : original);
-        EXPECT_EQ(orphanedJournals(dir).size(), isRewrittenSince ? 1u : 0u);
-        EXPECT_EQ(told.size(), isRewrittenSince ? 1u : 0u);
+        EXPECT_EQ(jettest::readBytes(path), c.isPlayedBack ? original : before);
+        EXPECT_EQ(orphanedJournals(dir).size(), c.isPlayedBack ? 0u : 1u);
+        EXPECT_EQ(told.size(), c.isPlayedBack ? 0u : 1u);
     }
 }
 
