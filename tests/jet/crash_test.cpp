@@ -170,6 +170,14 @@ TEST(Crash, KillDuringAStreamOfStoresLeavesEveryRowOldOrNew)
     }
 }
 
+// Options whose warnings land in `told`.
+jet::OpenOptions tellingInto(std::vector<std::string>& told)
+{
+    jet::OpenOptions options;
+    options.warn = [&told](const std::string& line) { told.push_back(line); };
+    return options;
+}
+
 std::vector<std::string> orphanedJournals(const TempDir& dir)
 {
     std::vector<std::string> out;
@@ -267,8 +275,7 @@ TEST(Crash, ALeftoverJournalIsPlayedBackOnlyIntoTheFileItWasWrittenFor)
             }
 
             std::vector<std::string> told;
-            jet::OpenOptions options;
-            options.warn = [&](const std::string& line) { told.push_back(line); };
+            const jet::OpenOptions options = tellingInto(told);
             auto db = jet::Database::open(path, options);
             ASSERT_TRUE(db.isOk()) << db.status().toString();
             EXPECT_FALSE(jet::hasJournal(path));
@@ -409,9 +416,7 @@ TEST(Crash, AFirstFormatJournalIsPlayedBackOnlyIntoAFileUnchangedSinceItsStore)
         const auto before = jettest::readBytes(path);
 
         std::vector<std::string> told;
-        jet::OpenOptions options;
-        options.warn = [&](const std::string& line) { told.push_back(line); };
-        auto db = jet::Database::open(path, options);
+        auto db = jet::Database::open(path, tellingInto(told));
         ASSERT_TRUE(db.isOk()) << db.status().toString();
         EXPECT_FALSE(jet::hasJournal(path));
         EXPECT_EQ(jettest::readBytes(path), c.isPlayedBack ? original : before);
