@@ -45,6 +45,8 @@ std::int64_t nanoseconds(const struct timespec& t)
 
 // A copy over a file may pause between two writes; a file changed within
 // this long may still be being written, one left alone longer is as it stays.
+// A change time further ahead of this clock is another clock's (a shared
+// folder's server), which says nothing of when the file was written.
 bool wasChangedMomentsAgo(const FileStamp& stamp)
 {
     constexpr std::int64_t kMomentNs = 500'000'000;
@@ -52,7 +54,8 @@ bool wasChangedMomentsAgo(const FileStamp& stamp)
     {
     };
     ::clock_gettime(CLOCK_REALTIME, &clock);
-    return stamp.changedNs > nanoseconds(clock) - kMomentNs;
+    const std::int64_t now = nanoseconds(clock);
+    return stamp.changedNs > now - kMomentNs && stamp.changedNs < now + kMomentNs;
 }
 
 // Whether `head` could be the start of a database's first page, as a file
