@@ -22,9 +22,12 @@ constexpr std::uint32_t kFirstVersion = 1; // no identity; see journal.h
 constexpr std::size_t kHeaderSize = 56;
 constexpr std::size_t kFirstHeaderSize = 28;
 constexpr std::size_t kWitnessSize = 12;
-// Pages compared at recovery: every page of a file this small, else page 0,
-// the catalog's and the table's definitions and an even spread of the rest.
-constexpr std::size_t kMaxWitnesses = 64;
+// Pages compared at recovery: every page of a file this small (read a run
+// at a time), else page 0, the catalog's and the table's definitions and an
+// even spread of the rest; each store reads them, so they are few.
+constexpr std::size_t kAllPagesUpTo = 64;
+constexpr std::size_t kSpreadWitnesses = 12;
+constexpr std::size_t kLongestRun = 16; // pages read in one call
 constexpr PageNo kCatalogDefinitionPage = 2;
 // How long after its journal was written a first-format store can still
 // have been changing the file (it writes a handful of pages).
@@ -42,19 +45,29 @@ std::uint64_t fnv1a(const std::uint8_t* data, std::size_t size)
     return h;
 }
 
-// A page's digest: FNV-1a over 64-bit words, so a page costs 512 steps.
+// A page's digest: FNV-1a over 64-bit words in four lanes, so a page costs
+// a few hundred steps that do not wait on each other.
 std::uint64_t pageDigest(const std::uint8_t* data, std::size_t size)
 {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ size;
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    std::uint64_t lanes[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull,
+                              0xc2b2ae3d27d4eb4full};
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data + i, 8);
-        h = (h ^ word) * 0x100000001b3ull;
-        h ^= h >> 29;
+    for (; i + 32 <= size; i += 32) {
+        for (std::size_t l = 0; l < 4; ++l) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i + 8 * l, 8);
+            lanes[l] = (lanes[l] ^ word) * kPrime;
+            lanes[l] ^= lanes[l] >> 29;
+        }
     }
     for (; i < size; ++i)
-        h = (h ^ data[i]) * 0x100000001b3ull;
+        lanes[0] = (lanes[0] ^ data[i]) * kPrime;
+    std::uint64_t h = size;
+    for (std::uint64_t lane : lanes) {
+        h = (h ^ lane) * kPrime;
+        h ^= h >> 29;
+    }
     return h;
 }
 
@@ -161,9 +174,9 @@ Journal readValidJournal(const std::string& path)
     if (bytes.empty() || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return {};
     const std::size_t body = bytes.size() - 8;
-    if (fnv1a(bytes.data(), body) != get(bytes, body, 8))
-        return {};
     j.version = std::uint32_t(get(bytes, 8, 4));
+    if (journalChecksum(j.version, bytes.data(), body) != get(bytes, body, 8))
+        return {};
     j.pageSize = get(bytes, 12, 4);
     j.lengthBefore = get(bytes, 16, 8);
     if (j.version == kFirstVersion) {
@@ -186,32 +199,53 @@ Journal readValidJournal(const std::string& path)
     return j;
 }
 
-// The pages compared at recovery: those of the file before the store that
-// it does not write; all of them in a small file, else a chosen few.
+// The pages compared at recovery, ascending: those of the file before the
+// store that it does not write; all of them in a small file, else a few.
 std::vector<PageNo> witnessPages(std::uint64_t fileLength, std::size_t pageSize, const std::vector<PageNo>& written,
                                  const std::vector<PageNo>& definition)
 {
     const auto pages = PageNo(std::min<std::uint64_t>(fileLength / pageSize, 0xFFFFFF));
-    const auto isWritten = [&](PageNo p) { return std::find(written.begin(), written.end(), p) != written.end(); };
     std::vector<PageNo> out;
     const auto add = [&](PageNo p) {
-        if (p < pages && !isWritten(p) && std::find(out.begin(), out.end(), p) == out.end() &&
-            out.size() < kMaxWitnesses)
+        if (p < pages)
             out.push_back(p);
     };
-    if (pages <= kMaxWitnesses + written.size()) {
+    if (pages <= kAllPagesUpTo) {
         for (PageNo p = 0; p < pages; ++p)
             add(p);
-        return out;
+    } else {
+        add(0);
+        add(kCatalogDefinitionPage);
+        for (PageNo p : definition)
+            add(p);
+        for (std::size_t k = 0; k < kSpreadWitnesses; ++k)
+            add(PageNo(1 + (std::uint64_t(pages - 1) * k) / kSpreadWitnesses));
     }
-    add(0);
-    add(kCatalogDefinitionPage);
-    for (PageNo p : definition)
-        add(p);
-    const std::size_t spread = kMaxWitnesses - out.size();
-    for (std::size_t k = 0; k < spread && out.size() < kMaxWitnesses; ++k)
-        add(PageNo(1 + (std::uint64_t(pages - 1) * k) / spread));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::erase_if(out, [&](PageNo p) { return std::find(written.begin(), written.end(), p) != written.end(); });
     return out;
+}
+
+// Calls `use(page, bytes)` for each of `pages` (ascending), reading runs of
+// consecutive pages in one call; `bytes` is null for a page past the end.
+template <typename Use>
+Status forEachPage(int fd, std::size_t pageSize, const std::vector<PageNo>& pages, Use use)
+{
+    std::vector<std::uint8_t> run;
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t n = 1;
+        while (n < kLongestRun && i + n < pages.size() && pages[i + n] == pages[i] + n)
+            ++n;
+        run.resize(n * pageSize);
+        std::size_t got = 0;
+        if (Status s = readAll(fd, run.data(), run.size(), std::uint64_t(pages[i]) * pageSize, got); !s.isOk())
+            return s;
+        for (std::size_t k = 0; k < n; ++k)
+            use(pages[i + k], (k + 1) * pageSize <= got ? run.data() + k * pageSize : nullptr);
+        i += n;
+    }
+    return Status::ok();
 }
 
 // Why the file `fd` names is not the one `journal` was written for; empty
@@ -237,18 +271,25 @@ Result<std::string> otherFileReason(const Journal& journal, int fd)
     if (length > get(b, 24, 8))
         return "the file is longer than the store could make it (" + std::to_string(length) + " > " +
                std::to_string(get(b, 24, 8)) + " bytes)";
-    std::vector<std::uint8_t> page(journal.pageSize);
+    std::vector<PageNo> numbers;
+    std::vector<std::uint64_t> digests;
     for (std::size_t i = 0; i < journal.witnesses; ++i) {
         const std::size_t at = kHeaderSize + i * kWitnessSize;
-        const auto number = PageNo(get(b, at, 4));
-        std::size_t got = 0;
-        if (Status s = readAll(fd, page.data(), page.size(), std::uint64_t(number) * journal.pageSize, got);
-            !s.isOk())
-            return s;
-        if (got != page.size() || pageDigest(page.data(), page.size()) != get(b, at + 4, 8))
-            return "page " + std::to_string(number) + " differs from the file the store wrote";
+        numbers.push_back(PageNo(get(b, at, 4)));
+        digests.push_back(get(b, at + 4, 8));
     }
-    return std::string();
+    if (!std::is_sorted(numbers.begin(), numbers.end()))
+        return std::string("its compared pages are out of order");
+    std::string differs;
+    std::size_t i = 0;
+    Status s = forEachPage(fd, journal.pageSize, numbers, [&](PageNo number, const std::uint8_t* bytes) {
+        if (differs.empty() && (bytes == nullptr || pageDigest(bytes, journal.pageSize) != digests[i]))
+            differs = "page " + std::to_string(number) + " differs from the file the store wrote";
+        ++i;
+    });
+    if (!s.isOk())
+        return s;
+    return differs;
 }
 
 std::string utcStamp()
@@ -294,6 +335,12 @@ Status setAside(const std::string& databasePath, const std::string& reason, cons
 
 std::string journalPath(const std::string& databasePath) { return databasePath + "-journal"; }
 
+std::uint64_t journalChecksum(std::uint32_t version, const std::uint8_t* data, std::size_t size)
+{
+    // The page digest costs a fraction of byte-wise FNV-1a.
+    return version == kFirstVersion ? fnv1a(data, size) : pageDigest(data, size);
+}
+
 bool hasJournal(const std::string& databasePath)
 {
     struct stat st{};
@@ -322,16 +369,18 @@ Status writeJournal(const std::string& databasePath, int fd, std::size_t pageSiz
     const std::size_t countAt = out.size();
     put(out, 0, 4);
     put(out, witnesses.size(), 4);
+    bool isShort = false;
+    if (Status s = forEachPage(fd, pageSize, witnesses,
+                               [&](PageNo p, const std::uint8_t* bytes) {
+                                   isShort = isShort || bytes == nullptr;
+                                   put(out, p, 4);
+                                   put(out, bytes ? pageDigest(bytes, pageSize) : 0, 8);
+                               });
+        !s.isOk())
+        return Status::ioError(databasePath + ": " + s.message());
+    if (isShort)
+        return Status::ioError(databasePath + ": the file grew shorter while a store began");
     std::vector<std::uint8_t> page(pageSize);
-    for (PageNo p : witnesses) {
-        std::size_t got = 0;
-        if (Status s = readAll(fd, page.data(), pageSize, std::uint64_t(p) * pageSize, got); !s.isOk())
-            return Status::ioError(databasePath + ": page " + std::to_string(p) + ": " + s.message());
-        if (got != pageSize)
-            return Status::ioError(databasePath + ": page " + std::to_string(p) + ": the file grew shorter");
-        put(out, p, 4);
-        put(out, pageDigest(page.data(), pageSize), 8);
-    }
     std::uint32_t count = 0;
     for (PageNo p : pages) {
         if (std::uint64_t(p + 1) * pageSize > fileLength)
@@ -344,7 +393,7 @@ Status writeJournal(const std::string& databasePath, int fd, std::size_t pageSiz
         ++count;
     }
     putAt(out, countAt, count, 4);
-    put(out, fnv1a(out.data(), out.size()), 8);
+    put(out, journalChecksum(kVersion, out.data(), out.size()), 8);
 
     // The journal file stays between stores (emptied, not deleted), so only
     // its creation needs the directory flushed.

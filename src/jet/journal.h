@@ -55,9 +55,10 @@
 //   52      4     number of compared pages W
 //   56      ...   W records: page number (4), digest of the page as on disk (8)
 //   ...     ...   N records: page number (4), the page as stored on disk
-//   end-8   8     FNV-1a 64 of every byte before it
+//   end-8   8     digest of every byte before it (as of the compared pages;
+//                 so for every later version too)
 // Version 1 had no bytes 24..55 and no compared pages: the page count at 24,
-// the saved pages from 28.
+// the saved pages from 28, and FNV-1a 64 as its last 8 bytes.
 //
 // States of a store (the exclusive lock is held throughout):
 //   1. no journal                      file holds the old values
@@ -69,6 +70,7 @@
 #include "jet/lock.h"
 #include "jet/status.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +80,9 @@ namespace jet {
 class PageFile;
 
 std::string journalPath(const std::string& databasePath);
+
+// The last 8 bytes of a journal of `version` hold this of every byte before.
+std::uint64_t journalChecksum(std::uint32_t version, const std::uint8_t* data, std::size_t size);
 
 // Where what recovery did is told (the connection's warn function); unset,
 // the line goes to stderr.

@@ -355,7 +355,8 @@ TEST(Crash, ATornJournalIsDiscardedAndACompleteOneRestoresTheOldFile)
 
 // A journal as the engine wrote it before journals named their file: magic,
 // version 1, page size, file length, count, (page number, page) records, and
-// the FNV-1a 64 of all that. Another `version` makes one of that version.
+// the FNV-1a 64 of all that. Another `version` makes one of that version,
+// with that version's checksum.
 std::vector<std::uint8_t> firstFormatJournal(const std::vector<std::uint8_t>& file,
                                              const std::vector<jet::PageNo>& pages, std::uint32_t version = 1)
 {
@@ -372,10 +373,11 @@ std::vector<std::uint8_t> firstFormatJournal(const std::vector<std::uint8_t>& fi
         put(p, 4);
         out.insert(out.end(), file.begin() + std::ptrdiff_t(p) * 4096, file.begin() + std::ptrdiff_t(p + 1) * 4096);
     }
+    // Version 1 ended in FNV-1a 64, spelt out here as the old engine wrote it.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (std::uint8_t b : out)
         h = (h ^ b) * 0x100000001b3ull;
-    put(h, 8);
+    put(version == 1 ? h : jet::journalChecksum(version, out.data(), out.size()), 8);
     return out;
 }
 
