@@ -20,7 +20,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, const 
     auto file = PageFile::openPath(path, options.readOnly);
     if (!file.isOk())
         return file.status();
-    if (Status s = recoverOnOpen(**file); !s.isOk())
+    if (Status s = recoverOnOpen(**file, options.warn); !s.isOk())
         return s;
     return std::unique_ptr<Database>(new JetDatabase(std::move(file).value(), options));
 }
@@ -52,6 +52,51 @@ Result<int> JetDatabase::textCodePage() const
     return header->codePage > 0 ? header->codePage : kDefaultCodePage;
 }
 
+Status JetDatabase::staleIfChanged(Status status) const
+{
+    // What a file being rewritten in place holds for a moment (pages past
+    // its end, half-written pages) reads as damage; only a file left alone
+    // is damaged.
+    if (status.code() != Status::Code::Corrupt || !m_file->mayBeBeingWritten())
+        return status;
+    return Status::stale(m_file->name() + ": the file is being written (" + status.message() +
+                         "); open it again");
+}
+
+Status JetDatabase::unchangedSince(const FileStamp& atStart) const
+{
+    // No store runs beside a query (it holds the shared lock), so a change
+    // is a copy written over the file in place: what was read may mix the
+    // two files.
+    if (m_file->stamp() != atStart)
+        return Status::stale(m_file->name() + ": the file changed while it was read; open it again");
+    return Status::ok();
+}
+
+Result<std::vector<std::string>> JetDatabase::tableNames() const
+{
+    auto names = readTableNames();
+    if (!names.isOk())
+        return staleIfChanged(names.status());
+    return names;
+}
+
+Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
+{
+    auto columns = readColumns(table);
+    if (!columns.isOk())
+        return staleIfChanged(columns.status());
+    return columns;
+}
+
+Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<const Condition> where) const
+{
+    auto rows = selectRows(table, where);
+    if (!rows.isOk())
+        return staleIfChanged(rows.status());
+    return rows;
+}
+
 Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const
 {
     std::size_t unreadable = 0;
@@ -64,11 +109,12 @@ Result<TableDef> JetDatabase::tableDef(PageCache& pages, CodePage& codePage, std
     return readTableDef(*m_file, entry->tablePage(), entry->name, codePage);
 }
 
-Result<std::vector<std::string>> JetDatabase::tableNames() const
+Result<std::vector<std::string>> JetDatabase::readTableNames() const
 {
-    auto lock = lockForReading(m_locks, *m_file);
+    auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
+    const FileStamp atStart = m_file->stamp();
     auto codePageNumber = textCodePage();
     if (!codePageNumber.isOk())
         return codePageNumber.status();
@@ -82,14 +128,17 @@ Result<std::vector<std::string>> JetDatabase::tableNames() const
         if (e.isUserTable())
             names.push_back(e.name);
     }
+    if (Status s = unchangedSince(atStart); !s.isOk())
+        return s;
     return names;
 }
 
-Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
+Result<std::vector<Column>> JetDatabase::readColumns(std::string_view table) const
 {
-    auto lock = lockForReading(m_locks, *m_file);
+    auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
+    const FileStamp atStart = m_file->stamp();
     auto codePageNumber = textCodePage();
     if (!codePageNumber.isOk())
         return codePageNumber.status();
@@ -103,18 +152,21 @@ Result<std::vector<Column>> JetDatabase::columns(std::string_view table) const
     out.reserve(def->columns.size());
     for (const ColumnDef& c : def->columns)
         out.push_back(publicColumn(c));
+    if (Status s = unchangedSince(atStart); !s.isOk())
+        return s;
     return out;
 }
 
-Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<const Condition> where) const
+Result<std::vector<Row>> JetDatabase::selectRows(std::string_view table, std::span<const Condition> where) const
 {
     if (where.size() > kMaxConditions)
         return Status::invalidArgument(m_file->name() + ": table " + std::string(table) + ": at most " +
                                        std::to_string(kMaxConditions) + " conditions");
     // Shared while reading: no store is half-applied under it.
-    auto lock = lockForReading(m_locks, *m_file);
+    auto lock = lockForReading(m_locks, *m_file, m_options.warn);
     if (!lock.isOk())
         return lock.status();
+    const FileStamp atStart = m_file->stamp();
     auto codePageNumber = textCodePage();
     if (!codePageNumber.isOk())
         return codePageNumber.status();
@@ -187,6 +239,8 @@ Result<std::vector<Row>> JetDatabase::select(std::string_view table, std::span<c
         ownedPages, [&](const DataPage& page, RowSet& passed) { filter.passOver(page, passed); });
     if (!s.isOk())
         return s;
+    if (Status changed = unchangedSince(atStart); !changed.isOk())
+        return changed;
     return rows;
 }
 

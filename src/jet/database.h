@@ -98,8 +98,9 @@ struct OpenOptions
     int jet3CodePage = 0;
     bool readOnly = false;
     // Told once per table and page of every page skipped (and every catalog
-    // row that cannot be read), as one line naming file, page and table.
-    // Unset, the line goes to stderr.
+    // row that cannot be read), as one line naming file, page and table; and
+    // of every journal of another file set aside. Unset, the line goes to
+    // stderr.
     std::function<void(const std::string& line)> warn = nullptr;
 };
 
@@ -113,7 +114,10 @@ class Database
 {
 public:
     // Opens a file whatever its extension. A rollback journal left beside the
-    // file by an interrupted store is replayed first (unless readOnly).
+    // file by an interrupted store is replayed first when it was written for
+    // this file; one written for another (a file since moved or copied over
+    // this path) is set aside and told. A query or store that meets a file
+    // being written over gives the stale Status (see Status::stale).
     static Result<std::unique_ptr<Database>> open(const std::string& path, const OpenOptions& options = {});
     static Result<std::unique_ptr<Database>> openMemory(std::vector<std::uint8_t> bytes,
                                                         const OpenOptions& options = {});

@@ -49,8 +49,18 @@ public:
     PageCache queryPages() const { return PageCache(*m_file, &m_skips); }
     // The catalog entry and definition of `table`, read afresh.
     Result<TableDef> tableDef(PageCache& pages, CodePage& codePage, std::string_view table) const;
+    // `status` as the stale Status when it tells of damage in a file that
+    // changed since it was opened, or moments ago: it may be being written
+    // over, not damaged.
+    Status staleIfChanged(Status status) const;
+    // Ok when the file's stamp is still `atStart`, taken under the query's lock.
+    Status unchangedSince(const FileStamp& atStart) const;
 
 private:
+    Result<std::vector<std::string>> readTableNames() const;
+    Result<std::vector<Column>> readColumns(std::string_view table) const;
+    Result<std::vector<Row>> selectRows(std::string_view table, std::span<const Condition> where) const;
+
     std::unique_ptr<PageFile> m_file;
     OpenOptions m_options;
     mutable ConnectionLock m_locks;

@@ -16,15 +16,17 @@ namespace {
 
 // Writes the planned pages under the exclusive lock: journal first, then the
 // pages, then a flush, then the journal is emptied. A failure after the journal is
-// complete rolls the file back before returning.
-Status applyPlan(PageFile& file, const PagePlan& plan)
+// complete rolls the file back before returning. `definition` names the
+// table's definition pages, which the journal compares at recovery.
+Status applyPlan(PageFile& file, const PagePlan& plan, const std::vector<PageNo>& definition,
+                 const JournalLog& log)
 {
     std::vector<PageNo> numbers;
     for (const auto& [number, page] : plan.pages)
         numbers.push_back(number);
     const bool isFile = file.fd() >= 0;
     if (isFile) {
-        if (Status s = writeJournal(file.name(), file.fd(), file.pageSize(), numbers); !s.isOk())
+        if (Status s = writeJournal(file.name(), file.fd(), file.pageSize(), numbers, definition); !s.isOk())
             return s;
     }
     Status s;
@@ -41,7 +43,7 @@ Status applyPlan(PageFile& file, const PagePlan& plan)
     if (!isFile)
         return s;
     if (!s.isOk()) {
-        auto rolled = rollbackJournal(file.name(), file.fd());
+        auto rolled = rollbackJournal(file.name(), file.fd(), log);
         (void)rolled; // the first failure is the one to report; a journal left behind is replayed later
         return s;
     }
@@ -64,23 +66,23 @@ Status JetDatabase::update(std::string_view table, RowId row,
     // A store that died before us is undone first, so this one starts from
     // a file holding only completed stores.
     if (m_file->fd() >= 0) {
-        if (auto rolled = rollbackJournal(m_file->name(), m_file->fd()); !rolled.isOk())
+        if (auto rolled = rollbackJournal(m_file->name(), m_file->fd(), m_options.warn); !rolled.isOk())
             return rolled.status();
     }
     auto codePageNumber = textCodePage();
     if (!codePageNumber.isOk())
-        return codePageNumber.status();
+        return staleIfChanged(codePageNumber.status());
     PageCache pages = queryPages();
     CodePage codePage(*codePageNumber);
     auto def = tableDef(pages, codePage, table);
     if (!def.isOk())
-        return def.status();
+        return staleIfChanged(def.status());
     if (texts.empty())
         return Status::ok();
     auto plan = planTextUpdate(*m_file, *def, row, texts, codePage);
     if (!plan.isOk())
-        return plan.status();
-    return applyPlan(*m_file, *plan);
+        return staleIfChanged(plan.status());
+    return applyPlan(*m_file, *plan, def->pages, m_options.warn);
 }
 
 } // namespace jet

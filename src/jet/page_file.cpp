@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +36,38 @@ bool hasPrefix(Bytes b, std::size_t offset, const char* text)
 std::string errnoText()
 {
     return std::strerror(errno);
+}
+
+std::int64_t nanoseconds(const struct timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// A copy over a file may pause between two writes; a file changed within
+// this long may still be being written, one left alone longer is as it stays.
+// A change time further ahead of this clock is another clock's (a shared
+// folder's server), which says nothing of when the file was written.
+bool wasChangedMomentsAgo(const FileStamp& stamp)
+{
+    constexpr std::int64_t kMomentNs = 500'000'000;
+    struct timespec clock
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const std::int64_t now = nanoseconds(clock);
+    return stamp.changedNs > now - kMomentNs && stamp.changedNs < now + kMomentNs;
+}
+
+// Whether `head` could be the start of a database's first page, as a file
+// being copied holds while the copy runs.
+bool beginsAsDatabase(Bytes head)
+{
+    static constexpr std::uint8_t kJet[] = {0, 1, 0, 0, 'S', 't', 'a', 'n', 'd', 'a', 'r', 'd', ' ',
+                                            'J', 'e', 't', ' ', 'D', 'B'};
+    static constexpr std::uint8_t kAce[] = {0, 1, 0, 0, 'S', 't', 'a', 'n', 'd', 'a', 'r', 'd', ' ',
+                                            'A', 'C', 'E', ' ', 'D', 'B'};
+    const std::size_t n = std::min(head.size(), sizeof kJet);
+    return std::memcmp(head.data(), kJet, n) == 0 || std::memcmp(head.data(), kAce, n) == 0;
 }
 
 // Jet4 stores the password XOR the whole days of the creation date repeated;
@@ -89,6 +122,7 @@ Result<std::unique_ptr<PageFile>> PageFile::openPath(const std::string& path, bo
         return Status::ioError(path + ": not a regular file");
     file->m_device = static_cast<std::uint64_t>(st.st_dev);
     file->m_inode = static_cast<std::uint64_t>(st.st_ino);
+    file->m_opened = {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
     if (Status s = file->readHeader(); !s.isOk())
         return s;
     return file;
@@ -120,6 +154,26 @@ Status PageFile::checkStillAtPath() const
     if (static_cast<std::uint64_t>(st.st_dev) != m_device || static_cast<std::uint64_t>(st.st_ino) != m_inode)
         return Status::stale(m_name + ": the file was replaced since it was opened; open it again");
     return Status::ok();
+}
+
+FileStamp PageFile::stamp() const
+{
+    if (m_fd < 0)
+        return {};
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) != 0)
+        return {~std::uint64_t(0), -1, -1};
+    return {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool PageFile::mayBeBeingWritten() const
+{
+    if (m_fd < 0)
+        return false;
+    const FileStamp now = stamp();
+    return now != m_opened || !checkStillAtPath().isOk() || wasChangedMomentsAgo(now);
 }
 
 PageFile::~PageFile()
@@ -188,12 +242,19 @@ Status PageFile::readHeader()
     std::size_t got = 0;
     if (Status s = readRaw(0, raw.data(), raw.size(), got); !s.isOk())
         return s;
+    const auto beingWritten = [&] {
+        return Status::stale(m_name + ": the file is shorter than its header page (" + std::to_string(got) +
+                             " bytes), as while it is being written; open it again");
+    };
+    const bool mayBeBeingWritten = m_fd >= 0 && wasChangedMomentsAgo(m_opened);
+    if (mayBeBeingWritten && got < 0x100 && beginsAsDatabase(Bytes(raw.data(), got)))
+        return beingWritten();
     auto header = parseHeader(Bytes(raw.data(), got), m_name);
     if (!header.isOk())
         return header.status();
     m_format = header->version == 3 ? &FormatConstants::jet3() : &FormatConstants::jet4();
     if (got < m_format->pageSize)
-        return Status::corrupt(m_name + ": file is shorter than one page");
+        return mayBeBeingWritten ? beingWritten() : Status::corrupt(m_name + ": file is shorter than one page");
     m_header = *header;
     return Status::ok();
 }

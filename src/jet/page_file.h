@@ -34,11 +34,24 @@ struct DatabaseHeader
 // `name` goes into the messages.
 Result<DatabaseHeader> parseHeader(Bytes head, const std::string& name);
 
+// What the file's status says of its bytes: any write changes its length
+// or its change times.
+struct FileStamp
+{
+    std::uint64_t length = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class PageFile
 {
 public:
     // Opens and checks page 0. ACE (version >= 2) and other engines are refused
-    // with Unsupported; a short or foreign file with Corrupt.
+    // with Unsupported; a short or foreign file with Corrupt. A file changed
+    // moments ago that is shorter than its header page, and whose bytes begin
+    // as a database's (none at all, too), gives the stale Status instead: a
+    // copy over it in place is under way.
     static Result<std::unique_ptr<PageFile>> openPath(const std::string& path, bool readOnly);
     static Result<std::unique_ptr<PageFile>> openMemory(std::vector<std::uint8_t> bytes);
     ~PageFile();
@@ -73,6 +86,14 @@ public:
     // with it. Memory files are always Ok.
     Status checkStillAtPath() const;
 
+    // The file's stamp now (an impossible one when it cannot be looked at);
+    // memory files have one that never changes.
+    FileStamp stamp() const;
+    // Whether the file may be in the middle of being written over: it is
+    // another or holds other bytes than when it was opened (as far as its
+    // stamp tells), or it was changed moments ago. Memory files never are.
+    bool mayBeBeingWritten() const;
+
     int fd() const { return m_fd; } // -1 for memory files
     bool isReadOnly() const { return m_readOnly; }
     const std::vector<std::uint8_t>& memory() const { return m_memory; }
@@ -86,6 +107,7 @@ private:
     int m_fd = -1;
     std::uint64_t m_device = 0; // of the file opened, to see it replaced
     std::uint64_t m_inode = 0;
+    FileStamp m_opened;
     bool m_readOnly = true;
     std::vector<std::uint8_t> m_memory;
     const FormatConstants* m_format = &FormatConstants::jet4();

@@ -23,8 +23,10 @@ public:
     static Status invalidArgument(std::string message) { return {Code::InvalidArgument, std::move(message)}; }
     // An IoError because the path no longer names the file the connection
     // opened (a copy was moved over it, it was removed or renamed away, or it
-    // was rewritten in place as another database): this connection is done
-    // with, but opening the path again may succeed.
+    // was rewritten in place as another database), or because the file is
+    // being written (shorter than its header page, or reading as damaged
+    // after it changed since it was opened): this connection is done with,
+    // but opening the path again may succeed.
     static Status stale(std::string message)
     {
         Status status{Code::IoError, std::move(message)};

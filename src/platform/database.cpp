@@ -1,6 +1,8 @@
 #include "platform/database.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +109,27 @@ bool isReadOnlyFile(const QString& path)
     return !info.isWritable() || (info.permissions() & writeBits) == 0;
 }
 
+// Repeats `attempt` while the engine says the file is being written or was
+// replaced (the stale Status), with short pauses, for about a second: a copy
+// over the file, or a new edition moved over it twice, has settled by then.
+// What still fails after that is the caller's to tell.
+template <typename Attempt>
+jet::Status whileChanging(Attempt attempt)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kBudget = std::chrono::milliseconds(1000);
+    constexpr auto kLongestPause = std::chrono::milliseconds(100);
+    const auto deadline = Clock::now() + kBudget;
+    auto pause = std::chrono::milliseconds(10);
+    jet::Status status = attempt();
+    while (status.isStale() && Clock::now() + pause < deadline) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kLongestPause);
+        status = attempt();
+    }
+    return status;
+}
+
 jet::Result<std::unique_ptr<jet::Database>> openEngine(const QString& path, bool isReadOnly)
 {
     jet::OpenOptions options;
@@ -167,7 +190,7 @@ bool DbConnection::open(const QString& path, const QString& password)
     // The course databases carry no password; the engine opens any file.
     Q_UNUSED(password);
     close();
-    const jet::Status status = attach(path);
+    const jet::Status status = whileChanging([&] { return attach(path); });
     if (!status.isOk()) {
         qCWarning(lcDb) << "cannot open" << path << QString::fromStdString(status.toString());
         report(path, DbFailure::Step::Read, openFailure(path, status));
@@ -343,15 +366,19 @@ bool Recordset::open(const Query& query)
     jet::Status status = readRows(*db, query, r.columns, r.rows);
     if (status.isStale()) {
         qCInfo(lcDb) << query.text() << QString::fromStdString(status.toString());
-        const jet::Status reopened = m_connection->reopen();
-        if (!reopened.isOk()) {
+        bool isOpenFailure = false;
+        status = whileChanging([&] {
+            const jet::Status reopened = m_connection->reopen();
+            isOpenFailure = !reopened.isOk();
+            return isOpenFailure ? reopened : readRows(*m_connection->database(), query, r.columns, r.rows);
+        });
+        if (isOpenFailure) {
             qCWarning(lcDb) << "cannot open again" << m_connection->path()
-                            << QString::fromStdString(reopened.toString());
-            report(m_connection->path(), DbFailure::Step::Read, openFailure(m_connection->path(), reopened));
+                            << QString::fromStdString(status.toString());
+            report(m_connection->path(), DbFailure::Step::Read, openFailure(m_connection->path(), status));
             return false;
         }
         db = m_connection->database();
-        status = readRows(*db, query, r.columns, r.rows);
     }
     if (!status.isOk()) {
         qCWarning(lcDb) << query.text() << QString::fromStdString(status.toString());
@@ -451,7 +478,7 @@ bool Recordset::update()
     jet::Status status = r.db->update(r.table, r.rows[r.position].id, r.pending);
     if (status.isStale()) {
         qCInfo(lcDb) << "storing a row of" << fromUtf8(r.table) << QString::fromStdString(status.toString());
-        status = storeAgain(isReadOnly);
+        status = whileChanging([&] { return storeAgain(isReadOnly); });
     }
     if (!status.isOk()) {
         qCWarning(lcDb) << "cannot store a row of" << fromUtf8(r.table)

@@ -58,10 +58,12 @@ struct Query
 // `数据库连接1`: one open Access file. Opening replaces the file open before.
 //
 // Course files are replaced under a running program (an updater or a backup
-// restore moves a copy over them). When the engine says the path no longer
-// names the file a query or a store used, the connection opens the path
-// again, once, and the query or store is repeated there; only when that
-// fails too is the failure told.
+// restore moves a copy over them, or copies one over them in place). When
+// the engine says the path no longer names the file a query or a store used,
+// or that the file is being written, the connection opens the path again and
+// the query or store is repeated there, again while the engine says so, for
+// about a second; only what still fails then is told. Opening waits the same
+// way for a file being written.
 class DbConnection
 {
 public:

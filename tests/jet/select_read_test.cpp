@@ -13,6 +13,12 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
+#include <atomic>
+#include <chrono>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -371,8 +377,10 @@ TEST(SelectRead, EveryQueryReadsTheFileAsItIsThen)
 }
 
 // A connection reads the file it opened. Once the path names another file,
-// or none, or the file has been cut short, its queries and stores give a
-// Status instead of answers from a file nobody else sees.
+// or none, or the file has been cut short, its queries and stores give the
+// stale Status instead of answers from a file nobody else sees, or damage
+// that may be a copy half done; a connection opened afresh reads the file as
+// it is, and tells a file that stays cut short as damaged.
 TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
 {
     const auto original = jettest::buildImage(selectionTables());
@@ -383,8 +391,8 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
     {
         const char* name;
         std::function<void(const std::string& path, const jettest::TempDir& dir)> change;
-        jet::Status::Code code;
         std::string mention;
+        std::optional<jet::Status::Code> afresh; // what a new connection's query gives; none: no file
     };
     const Case cases[] = {
         {"a copy moved over it",
@@ -392,19 +400,19 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
              jettest::writeBytes(dir.file("copy.mdb"), copy);
              std::filesystem::rename(dir.file("copy.mdb"), path);
          },
-         jet::Status::Code::IoError, "replaced"},
+         "replaced", jet::Status::Code::Ok},
         {"removed", [](const std::string& path, const jettest::TempDir&) { std::filesystem::remove(path); },
-         jet::Status::Code::IoError, "removed"},
+         "removed", std::nullopt},
         {"renamed away",
          [](const std::string& path, const jettest::TempDir& dir) {
              std::filesystem::rename(path, dir.file("elsewhere.mdb"));
          },
-         jet::Status::Code::IoError, "renamed"},
+         "renamed", std::nullopt},
         {"cut short in place",
          [](const std::string& path, const jettest::TempDir&) {
              std::filesystem::resize_file(path, 3 * 4096);
          },
-         jet::Status::Code::Corrupt, "past the end"},
+         "past the end", jet::Status::Code::Corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,23 +424,39 @@ TEST(SelectRead, AFileReplacedRemovedOrCutUnderAConnectionGivesAStatus)
         auto before = (*db)->select("kecheng");
         ASSERT_TRUE(before.isOk());
         c.change(path, dir);
+        const auto bytesNow = [&] {
+            return std::filesystem::exists(path) ? jettest::runCommand("cat " + jettest::shellQuote(path)).out
+                                                 : std::string();
+        };
+        const std::string changed = bytesNow();
 
         auto rows = (*db)->select("kecheng");
         ASSERT_FALSE(rows.isOk());
-        EXPECT_EQ(rows.status().code(), c.code) << rows.status().toString();
+        EXPECT_EQ(rows.status().code(), jet::Status::Code::IoError) << rows.status().toString();
+        EXPECT_TRUE(rows.status().isStale()) << rows.status().toString();
         EXPECT_NE(rows.status().message().find(c.mention), std::string::npos) << rows.status().message();
-        // Only a file gone from its path is worth opening again.
-        const bool isStale = c.code == jet::Status::Code::IoError;
-        EXPECT_EQ(rows.status().isStale(), isStale);
         const jet::Status stored = (*db)->update("kecheng", (*before)[1].id, {{"kb", "Stored"}});
         EXPECT_FALSE(stored.isOk());
-        EXPECT_EQ(stored.isStale(), isStale) << stored.toString();
+        EXPECT_TRUE(stored.isStale()) << stored.toString();
         // Nothing was written to what the path names now.
-        if (std::filesystem::exists(path) && c.code == jet::Status::Code::IoError) {
-            auto reopened = jet::Database::open(path);
-            ASSERT_TRUE(reopened.isOk()) << reopened.status().toString();
-            EXPECT_EQ(column(*(*reopened)->select("kecheng"), 1),
-                      (std::vector<std::string>{"FromTheCopy", "Lesson2", "Lesson3"}));
+        EXPECT_EQ(bytesNow(), changed);
+        if (!c.afresh)
+            continue;
+        if (*c.afresh != jet::Status::Code::Ok) {
+            // Damage in a file changed moments ago may be a copy under way;
+            // in a file left alone since, it is damage.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        auto reopened = jet::Database::open(path);
+        ASSERT_TRUE(reopened.isOk()) << reopened.status().toString();
+        auto again = (*reopened)->select("kecheng");
+        if (*c.afresh == jet::Status::Code::Ok) {
+            ASSERT_TRUE(again.isOk()) << again.status().toString();
+            EXPECT_EQ(column(*again, 1), (std::vector<std::string>{"FromTheCopy", "Lesson2", "Lesson3"}));
+        } else {
+            ASSERT_FALSE(again.isOk());
+            EXPECT_EQ(again.status().code(), *c.afresh) << again.status().toString();
+            EXPECT_FALSE(again.status().isStale());
         }
     }
 }
@@ -494,9 +518,10 @@ TEST(SelectRead, WhatAConnectionKeepsBetweenQueriesFollowsTheFile)
          }},
         {"the file is cut short", [](const std::string& path) { ::truncate(path.c_str(), 3 * 4096); },
          [](jet::Database& db) {
+             // Damage met in a file that changed: a copy over it may be under way.
              auto rows = db.select("kecheng");
              ASSERT_FALSE(rows.isOk());
-             EXPECT_EQ(rows.status().code(), jet::Status::Code::Corrupt) << rows.status().toString();
+             EXPECT_TRUE(rows.status().isStale()) << rows.status().toString();
          }},
     };
     jettest::TempDir dir("kept");
@@ -512,6 +537,127 @@ TEST(SelectRead, WhatAConnectionKeepsBetweenQueriesFollowsTheFile)
         }
         c.change(path);
         c.check(**db);
+    }
+}
+
+// A file written over in place while a connection reads it, as `cat other >
+// file` does (cut to nothing, then written a piece at a time), holds for a
+// moment pages past its end and pages of both files. Every query then gives
+// the stale Status or the rows of one whole edition, never Corrupt; a
+// connection that gave the stale Status is opened again.
+TEST(SelectRead, QueriesWhileTheFileIsRewrittenInPlaceGiveTheStaleStatusOrWholeRows)
+{
+    const auto edition = [](const std::string& mark) {
+        auto tables = jettest::courseTables();
+        tables[0].rows.clear();
+        for (int i = 0; i < 300; ++i)
+            tables[0].rows.push_back({mark + jettest::repeat("课", 20) + std::to_string(i), mark});
+        return tables;
+    };
+    const std::vector<std::vector<std::uint8_t>> editions = {jettest::buildImage(edition("A")),
+                                                             jettest::buildImage(edition("B"))};
+    jettest::TempDir dir("rewritten");
+    const std::string path = dir.file("course.mdb");
+    jettest::writeBytes(path, editions[0]);
+
+    std::atomic<bool> isWriting = true;
+    std::thread writer([&] {
+        for (int round = 0; round < 150; ++round) {
+            const auto& bytes = editions[std::size_t(round % 2)];
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+            if (fd < 0)
+                break;
+            if (round % 5 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(300)); // left empty a while
+            for (std::size_t at = 0; at < bytes.size(); at += 3000) {
+                const std::size_t n = std::min<std::size_t>(3000, bytes.size() - at);
+                if (::write(fd, bytes.data() + at, n) != ssize_t(n))
+                    break;
+                if (at % 30000 == 0)
+                    std::this_thread::yield();
+            }
+            ::close(fd);
+        }
+        isWriting = false;
+    });
+
+    int whole = 0;
+    int stale = 0;
+    std::unique_ptr<jet::Database> db;
+    const auto query = [&]() -> bool {
+        if (!db) {
+            auto opened = jet::Database::open(path);
+            if (!opened.isOk()) {
+                EXPECT_TRUE(opened.status().isStale()) << opened.status().toString();
+                ++stale;
+                return false;
+            }
+            db = std::move(opened).value();
+        }
+        auto rows = db->select("kecheng");
+        if (!rows.isOk()) {
+            EXPECT_TRUE(rows.status().isStale()) << rows.status().toString();
+            ++stale;
+            db.reset();
+            return false;
+        }
+        EXPECT_EQ(rows->size(), 300u);
+        const std::string mark = rows->empty() ? "" : rows->front().cells[1].text;
+        EXPECT_TRUE(mark == "A" || mark == "B") << mark;
+        for (const jet::Row& row : *rows)
+            EXPECT_EQ(row.cells[1].text, mark);
+        ++whole;
+        return true;
+    };
+    while (isWriting && !HasFailure())
+        query();
+    writer.join();
+    // Once the copy is done the file reads whole again.
+    for (int i = 0; i < 2 && !query(); ++i) {
+    }
+    EXPECT_GT(whole, 0);
+    RecordProperty("stale", stale);
+    RecordProperty("whole", whole);
+}
+
+// A file shorter than its header page is a copy under way while it changed
+// moments ago, and damaged once left alone; a foreign file is never a copy
+// of a database.
+TEST(SelectRead, AFileShorterThanItsHeaderPageIsBeingWrittenUntilLeftAlone)
+{
+    const auto image = jettest::buildImage(jettest::courseTables());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool isCopyUnderWay;
+    };
+    const std::string text = "not a database";
+    const Case cases[] = {
+        {"empty", {}, true},
+        {"cut inside the header", {image.begin(), image.begin() + 100}, true},
+        {"cut inside the header page", {image.begin(), image.begin() + 3000}, true},
+        {"a short text file", {text.begin(), text.end()}, false},
+    };
+    jettest::TempDir dir("short");
+    for (const Case& c : cases)
+        jettest::writeBytes(dir.file(c.name), c.bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = jet::Database::open(dir.file(c.name));
+        ASSERT_FALSE(db.isOk());
+        EXPECT_EQ(db.status().isStale(), c.isCopyUnderWay) << db.status().toString();
+        if (!c.isCopyUnderWay) {
+            EXPECT_EQ(db.status().code(), jet::Status::Code::Corrupt) << db.status().toString();
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", left alone");
+        auto db = jet::Database::open(dir.file(c.name));
+        ASSERT_FALSE(db.isOk());
+        EXPECT_EQ(db.status().code(), jet::Status::Code::Corrupt) << db.status().toString();
+        EXPECT_FALSE(db.status().isStale());
     }
 }
 

@@ -555,3 +555,87 @@ TEST_F(DatabaseTest, StoresFollowAFileMovedOverTheOneRead)
     }
     platform::setDbFailureReporter({});
 }
+
+namespace {
+
+// Runs `step` (with its count) each time the connection logs that it opens
+// its file again, before it does: the file can be changed at that moment.
+class OnEachReopen
+{
+public:
+    explicit OnEachReopen(std::function<void(int)> step) : m_step(std::move(step))
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&OnEachReopen::handle);
+    }
+    ~OnEachReopen()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    int count() const { return m_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_current && message.contains(u"opening it again"_s))
+            s_current->m_step(s_current->m_count++);
+        if (s_current && s_current->m_previous)
+            s_current->m_previous(type, context, message);
+    }
+
+    static inline OnEachReopen* s_current = nullptr;
+    std::function<void(int)> m_step;
+    QtMessageHandler m_previous = nullptr;
+    int m_count = 0;
+};
+
+} // namespace
+
+// A new edition is moved over the file, and while the connection opens it
+// again the maintainer copies a later one over it in place (cut to nothing
+// first, as cp does). The connection keeps opening it while it changes: the
+// query and the store reach the last edition, and nothing is told.
+TEST_F(DatabaseTest, AFileReplacedAgainWhileItIsOpenedAgainIsReadOnceItSettles)
+{
+    jet::TableSpec moved = quizTable();
+    moved.rows[1][2] = "二（乙）";
+    jet::TableSpec last = quizTable();
+    last.rows[1][2] = "二（丙）";
+    const QByteArray movedBytes = built(moved);
+    const QByteArray lastBytes = built(last);
+    const QStringList lastTexts{u"一"_s, u"二（丙）"_s, u"三"_s, u"四"_s};
+    for (const bool isStore : {false, true}) {
+        SCOPED_TRACE(isStore ? "store" : "query");
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        reported.clear();
+        platform::DbConnection connection;
+        ASSERT_TRUE(connection.open(practicePath()));
+        platform::Recordset records(&connection);
+        ASSERT_TRUE(records.open({u"lianxi"_s, {{u"biaoshi"_s, u"q1"_s}}}));
+        moveOver(practicePath(), movedBytes);
+
+        OnEachReopen copyInPlace([&](int reopen) {
+            if (reopen > 1)
+                return;
+            QFile file(practicePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (reopen == 1) {
+                ASSERT_EQ(file.write(lastBytes), lastBytes.size());
+            }
+        });
+        if (isStore) {
+            records.setField(u"shuru"_s, u"q1!"_s);
+            EXPECT_TRUE(records.update());
+        } else {
+            EXPECT_EQ(column(connection, {u"lianxi"_s, {}}, u"timu"_s), lastTexts);
+        }
+        EXPECT_GE(copyInPlace.count(), 2);
+        EXPECT_TRUE(reported.empty());
+
+        platform::DbConnection reader;
+        ASSERT_TRUE(reader.open(practicePath()));
+        EXPECT_EQ(column(reader, {u"lianxi"_s, {}}, u"timu"_s), lastTexts);
+        EXPECT_EQ(column(reader, {u"lianxi"_s, {}}, u"shuru"_s).value(0), isStore ? u"q1!"_s : u"B"_s);
+    }
+}
