@@ -491,3 +491,98 @@ TEST(Update, Jet3JumpTablesSplitAsTheyWereJoined)
 }
 
 } // namespace
+
+// --- Long values stored again and again ---------------------------------------
+
+// A store frees the long-value rows of the value it replaces, and the new
+// value takes that room: thousands of 9,000-character memos stored into one
+// row (as a forum's post is edited, or a practice answer rewritten) leave
+// the file close to its size. Before, each store added the value's size
+// (about 10 KB in Jet3, 20 KB in Jet4) until the column's usage map could
+// take no more pages and every store failed.
+struct MemoCase
+{
+    const char* name;
+    std::string file; // a sample to copy, or empty: built
+    std::string table;
+    std::string column;
+    std::string unit; // one character of the memo, stored 9,000 times
+    std::size_t row;
+};
+
+class MemoStores : public ::testing::TestWithParam<MemoCase>
+{
+};
+
+TEST_P(MemoStores, IntoOneRowReuseTheRoomOfTheValuesTheyReplace)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kStores = 400; // the main build runs every store
+#else
+    constexpr int kStores = 3000;
+#endif
+    const MemoCase& c = GetParam();
+    if (!c.file.empty())
+        JET_REQUIRE_TESTDATA();
+    TempDir dir("memo");
+    const std::string path = dir.file("forum.mdb");
+    if (c.file.empty()) {
+        jet::TableSpec t{"notes",
+                         {{"id", ColumnType::Long, 0}, {"title", ColumnType::Text, 50}, {"body", ColumnType::Memo, 0}},
+                         {}};
+        for (int i = 0; i < 8; ++i)
+            t.rows.push_back({std::to_string(i), "post " + std::to_string(i), repeat("原文", 3000)});
+        ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
+    } else {
+        fs::copy_file(jettest::testFile(c.file), path);
+    }
+    const auto sizeBefore = fs::file_size(path);
+    const auto before = jettest::readWithEngine(path, c.table);
+    auto db = openOrFail(path);
+    ASSERT_TRUE(db);
+    const auto rows = selectAll(*db, c.table);
+    ASSERT_GT(rows.size(), c.row);
+    const auto columns = db->columns(c.table);
+    ASSERT_TRUE(columns.isOk());
+    const auto at = std::size_t(std::find_if(columns->begin(), columns->end(),
+                                             [&](const jet::Column& col) { return col.name == c.column; }) -
+                                columns->begin());
+    ASSERT_LT(at, columns->size());
+
+    std::string value;
+    int stored = 0;
+    std::string firstFailure;
+    for (int i = 0; i < kStores; ++i) {
+        const std::string n = std::to_string(i) + " ";
+        value = n + repeat(c.unit, 9000 - int(n.size()));
+        const jet::Status s = db->update(c.table, rows[c.row].id, {{c.column, value}});
+        if (s.isOk())
+            ++stored;
+        else if (firstFailure.empty())
+            firstFailure = "store " + std::to_string(i) + ": " + s.toString();
+    }
+    EXPECT_EQ(stored, kStores) << firstFailure;
+    EXPECT_LT(fs::file_size(path), sizeBefore + 1024 * 1024) << "grew from " << sizeBefore;
+
+    auto want = before;
+    want[c.row][at] = value;
+    EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, c.table), want)) << "our reader";
+    const auto exported = jettest::readWithMdbExport(path, c.table);
+    ASSERT_TRUE(exported.has_value());
+    const auto header = exported->columns;
+    const auto exportedAt = std::size_t(std::find(header.begin(), header.end(), c.column) - header.begin());
+    ASSERT_LT(exportedAt, header.size());
+    EXPECT_EQ(std::count_if(exported->rows.begin(), exported->rows.end(),
+                            [&](const std::vector<Value>& r) { return r[exportedAt] == value; }),
+              1)
+        << "mdb-export";
+    const auto viaReader = jettest::readWithMdbReader(path);
+    ASSERT_TRUE(viaReader.has_value());
+    EXPECT_TRUE(jettest::sameRows(sorted(viaReader->at(c.table).rows), sorted(want))) << "mdb-reader";
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, MemoStores,
+                         ::testing::Values(MemoCase{"Jet4BuiltPlainUcs2", "", "notes", "body", "帖", 3},
+                                           MemoCase{"Jet3SampleSuppliersHomePage", "jet3-nwind.mdb", "Suppliers",
+                                                    "HomePage", "w", 1}),
+                         [](const ::testing::TestParamInfo<MemoCase>& info) { return std::string(info.param.name); });
