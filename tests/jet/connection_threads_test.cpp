@@ -133,8 +133,9 @@ struct Shared
                 ::_exit(3);
         lease->release();
         // A store takes its time to prepare; straight after one the lock
-        // would go to this process again and the readers would hardly run.
-        ::usleep(100);
+        // would go to this process again, and since a waiting store holds
+        // new queries back, the readers would hardly run.
+        ::usleep(3000);
     };
     while (shared.stop.load() == 0) {
         write(states.before);
@@ -188,7 +189,7 @@ TEST(ConnectionThreads, QueriesOnEightThreadsNeverSeeHalfAStoreOfAnotherProcess)
     }
     // Until both sides have had enough turns, however slow the build; a
     // side that never gets its turn fails below.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while ((shared->stores.load() < kStores || queries.load() < kQueries) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

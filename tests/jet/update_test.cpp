@@ -510,6 +510,11 @@ struct MemoCase
     std::size_t row;
 };
 
+void PrintTo(const MemoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MemoStores : public ::testing::TestWithParam<MemoCase>
 {
 };
