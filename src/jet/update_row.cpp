@@ -377,8 +377,8 @@ Status recordAppendedPages(Workspace& ws)
     return Status::ok();
 }
 
-// The pages a map lists, as this store has left it.
-Result<std::vector<PageNo>> readUsageMapFrom(Workspace& ws, RowPointer at)
+// The bytes of usage-map row `at` as this store has left them, read only.
+Result<std::span<const std::uint8_t>> mapRowAsLeft(Workspace& ws, RowPointer at)
 {
     auto page = ws.read(at.page);
     if (!page.isOk())
@@ -386,7 +386,16 @@ Result<std::vector<PageNo>> readUsageMapFrom(Workspace& ws, RowPointer at)
     auto extent = write::rowExtent(ws.format(), **page, at.row);
     if (!extent.isOk() || extent->end - extent->start < 5)
         return Status::corrupt(ws.where(at.page) + "bad usage map row " + std::to_string(at.row));
-    const std::span<const std::uint8_t> map = std::span<const std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start);
+    return std::span<const std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start);
+}
+
+// The pages a map lists, as this store has left it.
+Result<std::vector<PageNo>> readUsageMapFrom(Workspace& ws, RowPointer at)
+{
+    auto row = mapRowAsLeft(ws, at);
+    if (!row.isOk())
+        return row.status();
+    const std::span<const std::uint8_t> map = *row;
     if (map[0] == 0x00)
         return write::mapPages(map);
     std::vector<PageNo> pages;
@@ -449,13 +458,10 @@ Result<bool> mapTakesWithoutGrowing(Workspace& ws, RowPointer at, PageNo page)
 {
     if (at.isNull())
         return true;
-    auto page0 = ws.read(at.page);
-    if (!page0.isOk())
-        return page0.status();
-    auto extent = write::rowExtent(ws.format(), **page0, at.row);
-    if (!extent.isOk() || extent->end - extent->start < 5)
-        return Status::corrupt(ws.where(at.page) + "bad usage map row " + std::to_string(at.row));
-    const auto map = std::span<const std::uint8_t>(**page0).subspan(extent->start, extent->end - extent->start);
+    auto row = mapRowAsLeft(ws, at);
+    if (!row.isOk())
+        return row.status();
+    const std::span<const std::uint8_t> map = *row;
     if (map[0] == 0x00) {
         std::vector<PageNo> pages = write::mapPages(map);
         pages.push_back(page);
