@@ -490,8 +490,6 @@ TEST(Update, Jet3JumpTablesSplitAsTheyWereJoined)
     }
 }
 
-} // namespace
-
 // --- Long values stored again and again ---------------------------------------
 
 // A store frees the long-value rows of the value it replaces, and the new
@@ -591,3 +589,56 @@ INSTANTIATE_TEST_SUITE_P(Update, MemoStores,
                                            MemoCase{"Jet3SampleSuppliersHomePage", "jet3-nwind.mdb", "Suppliers",
                                                     "HomePage", "w", 1}),
                          [](const ::testing::TestParamInfo<MemoCase>& info) { return std::string(info.param.name); });
+
+// A long-value page as every reader sizes its rows: freed rows give up their
+// bytes, and a row is marked deleted only where no live row follows it,
+// since mdb-reader takes a row's end from the entry before it, flags and all.
+TEST(Update, FreedLongValueRowsLeaveEveryLiveRowItsExactSize)
+{
+    const jet::write::PageFormat f = jet::write::pageFormat(4);
+    jet::write::Buffer page = jet::write::newDataPage(f, jet::kLvalOwner);
+    const auto put = [&](std::size_t length, char fill) {
+        auto at = jet::write::putLongValueRow(f, page, jet::write::Buffer(length, std::uint8_t(fill)));
+        EXPECT_TRUE(at.isOk() && at->has_value());
+        return at.isOk() && at->has_value() ? **at : 999u;
+    };
+    // Each row's bytes as mdb-reader slices them, "" for a free row.
+    const auto asMdbReaderSees = [&] {
+        std::vector<std::string> rows;
+        for (unsigned i = 0; i < jet::write::rowCount(f, page); ++i) {
+            const std::size_t start = jet::write::rowEntry(f, page, i);
+            const std::size_t end = std::min<std::size_t>(
+                f.pageSize, i == 0 ? f.pageSize : jet::write::rowEntry(f, page, i - 1));
+            const bool isFree = jet::write::isFreeLongValueRow(f, page, i);
+            rows.push_back(isFree ? "" : start >= end ? "?" : std::string(page.begin() + std::ptrdiff_t(start),
+                                                                         page.begin() + std::ptrdiff_t(end)));
+        }
+        return rows;
+    };
+    const auto flagsOf = [&](unsigned row) { return jet::write::rowEntry(f, page, row) & ~jet::kRowOffsetMask; };
+
+    EXPECT_EQ(put(1000, 'a'), 0u);
+    EXPECT_EQ(put(1000, 'b'), 1u);
+    EXPECT_EQ(put(1000, 'c'), 2u);
+    ASSERT_TRUE(jet::write::freeLongValueRow(f, page, 1).isOk());
+    EXPECT_EQ(flagsOf(1), 0) << "a live row follows: not marked";
+    EXPECT_EQ(asMdbReaderSees(), (std::vector<std::string>{std::string(1000, 'a'), "", std::string(1000, 'c')}));
+    ASSERT_TRUE(jet::write::freeLongValueRow(f, page, 2).isOk());
+    EXPECT_EQ(flagsOf(2), jet::kRowDeleted) << "the last row";
+    EXPECT_EQ(flagsOf(1), jet::kRowDeleted) << "only free rows follow now";
+    EXPECT_EQ(jet::write::longValueRoom(f, page), f.pageSize - f.rowCountOffset - 2 - 3 * 2 - 1000);
+
+    // A new row takes the first free number and the room of both.
+    EXPECT_EQ(put(2500, 'd'), 1u);
+    EXPECT_EQ(flagsOf(2), jet::kRowDeleted);
+    EXPECT_EQ(asMdbReaderSees(), (std::vector<std::string>{std::string(1000, 'a'), std::string(2500, 'd'), ""}));
+    EXPECT_EQ(jet::write::freeSpace(f, page), jet::write::longValueRoom(f, page));
+    ASSERT_TRUE(jet::write::freeLongValueRow(f, page, 0).isOk());
+    EXPECT_EQ(flagsOf(0), 0);
+    EXPECT_EQ(asMdbReaderSees(), (std::vector<std::string>{"", std::string(2500, 'd'), ""}));
+    auto tooLong = jet::write::putLongValueRow(f, page, jet::write::Buffer(2000, 'e'));
+    ASSERT_TRUE(tooLong.isOk());
+    EXPECT_FALSE(tooLong->has_value()) << "1,576 bytes are left";
+}
+
+} // namespace
