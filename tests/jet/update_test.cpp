@@ -5,6 +5,8 @@
 
 #include "jet/builder.h"
 #include "jet/database.h"
+#include "jet/database_impl.h"
+#include "jet/page_cache.h"
 #include "jet/journal.h"
 #include "jet/update_encode.h"
 
@@ -589,6 +591,55 @@ INSTANTIATE_TEST_SUITE_P(Update, MemoStores,
                                            MemoCase{"Jet3SampleSuppliersHomePage", "jet3-nwind.mdb", "Suppliers",
                                                     "HomePage", "w", 1}),
                          [](const ::testing::TestParamInfo<MemoCase>& info) { return std::string(info.param.name); });
+
+// A memo column whose usage map can take no new page, in a file with no free
+// page: a long value that needs a page is refused as a whole, naming the
+// column, and the file stays byte for byte as it was; a value kept in the
+// row is still stored. (The map here is a reference map without bitmap
+// pages, as a sample's map is past its first 16,352 pages.)
+TEST(Update, ALongValueWithNoPageLeftIsRefusedAndWritesNothing)
+{
+    TempDir dir("memo");
+    const std::string path = dir.file("notes.mdb");
+    jet::TableSpec t{"notes", {{"id", ColumnType::Long, 0}, {"body", ColumnType::Memo, 0}}, {}};
+    for (int i = 0; i < 3; ++i)
+        t.rows.push_back({std::to_string(i), repeat("長", 3000)});
+    ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
+    {
+        auto db = jet::Database::open(path);
+        ASSERT_TRUE(db.isOk());
+        auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
+        jet::PageCache pages(impl.pageFile());
+        jet::CodePage codePage(1252);
+        auto def = impl.tableDef(pages, codePage, "notes");
+        ASSERT_TRUE(def.isOk());
+        ASSERT_EQ(def->longValueColumns.size(), 1u);
+        const jet::RowPointer map = def->longValueColumns[0].ownedPages;
+        const jet::write::PageFormat f = jet::write::pageFormat(4);
+        auto bytes = jettest::readBytes(path);
+        const std::span<std::uint8_t> holder(bytes.data() + std::size_t(map.page) * f.pageSize, f.pageSize);
+        auto extent = jet::write::rowExtent(f, holder, map.row);
+        ASSERT_TRUE(extent.isOk());
+        std::fill(holder.begin() + std::ptrdiff_t(extent->start), holder.begin() + std::ptrdiff_t(extent->end), 0);
+        holder[extent->start] = 0x01;
+        jettest::writeBytes(path, bytes);
+    }
+    const auto original = jettest::readBytes(path);
+    auto db = openOrFail(path);
+    ASSERT_TRUE(db);
+    const auto rows = selectAll(*db, "notes");
+    ASSERT_EQ(rows.size(), 3u);
+    const jet::Status s = db->update("notes", rows[1].id, {{"body", repeat("新", 5000)}});
+    EXPECT_EQ(s.code(), jet::Status::Code::Unsupported) << s.toString();
+    EXPECT_NE(s.message().find("column body: no room left for long values"), std::string::npos) << s.message();
+    EXPECT_TRUE(jettest::readBytes(path) == original) << "the file changed";
+    EXPECT_FALSE(jet::hasJournal(path));
+
+    ASSERT_TRUE(db->update("notes", rows[1].id, {{"body", "短い"}}).isOk());
+    auto want = t.rows;
+    want[1][1] = "短い";
+    expectAllReadersShow(path, "notes", want);
+}
 
 // A long-value page as every reader sizes its rows: freed rows give up their
 // bytes, and a row is marked deleted only where no live row follows it,
