@@ -1,5 +1,6 @@
 #include "jet/update_row.h"
 
+#include "jet/catalog.h"
 #include "jet/cursor.h"
 #include "jet/memo.h"
 #include "jet/page_cache.h"
@@ -25,11 +26,14 @@ constexpr RowPointer kPageMapRow{1, 0}; // database page map: set bit = free pag
 class Workspace
 {
 public:
-    Workspace(const PageFile& file, const TableDef& def, PageNo pageCount)
-        : m_file(file), m_def(def), m_format(write::pageFormat(file.format().version))
+    Workspace(const PageFile& file, const TableDef& def, PageNo pageCount, CodePage& codePage)
+        : m_file(file), m_def(def), m_codePage(codePage), m_format(write::pageFormat(file.format().version))
     {
         m_plan.originalPageCount = pageCount;
     }
+
+    const PageFile& file() const { return m_file; }
+    CodePage& codePage() { return m_codePage; }
 
     const write::PageFormat& format() const { return m_format; }
     const TableDef& def() const { return m_def; }
@@ -79,6 +83,7 @@ public:
 private:
     const PageFile& m_file;
     const TableDef& m_def;
+    CodePage& m_codePage;
     write::PageFormat m_format;
     PagePlan m_plan;
     std::map<PageNo, Page> m_read;
@@ -512,13 +517,67 @@ std::vector<PageNo> freePagesOfFile(Workspace& ws)
     return free;
 }
 
+// Every page a table of the file is defined on or lists in its maps or its
+// long-value columns' maps, with the pages holding those maps and their
+// bitmap pages. The database page map may still call one of them free (a
+// writer that appended it without recording it there); such a page is never
+// handed out again. An error when some table cannot be read: then no page
+// can be known to be free.
+Result<std::set<PageNo>> pagesInUse(Workspace& ws)
+{
+    PageCache pages(ws.file());
+    std::size_t unreadable = 0;
+    auto catalog = readCatalog(pages, ws.codePage(), &unreadable);
+    if (!catalog.isOk())
+        return catalog.status();
+    if (unreadable > 0)
+        return Status::corrupt(ws.file().name() + ": catalog rows cannot be read");
+    std::set<PageNo> used;
+    const auto addMap = [&](RowPointer at) -> Status {
+        if (at.isNull())
+            return Status::ok();
+        used.insert(at.page);
+        auto row = mapRowAsLeft(ws, at);
+        if (!row.isOk())
+            return row.status();
+        for (std::size_t slot = 0; (*row)[0] == 0x01 && 1 + 4 * slot + 4 <= row->size(); ++slot)
+            if (const PageNo bitmap = le32(*row, 1 + 4 * slot); bitmap != 0)
+                used.insert(bitmap);
+        auto listed = readUsageMapFrom(ws, at);
+        if (!listed.isOk())
+            return listed.status();
+        used.insert(listed->begin(), listed->end());
+        return Status::ok();
+    };
+    std::map<PageNo, std::string> tables = {{kCatalogPage, "MSysObjects"}};
+    for (const CatalogEntry& e : *catalog)
+        if (e.isTable())
+            tables.emplace(e.tablePage(), e.name);
+    for (const auto& [tdef, name] : tables) {
+        auto def = readTableDef(ws.file(), tdef, name, ws.codePage());
+        if (!def.isOk())
+            return def.status();
+        used.insert(def->pages.begin(), def->pages.end());
+        std::vector<RowPointer> maps = {def->ownedPages, def->freePages};
+        for (const LongValueColumn& lv : def->longValueColumns) {
+            maps.push_back(lv.ownedPages);
+            maps.push_back(lv.freePages);
+        }
+        for (RowPointer map : maps)
+            if (Status s = addMap(map); !s.isOk())
+                return s;
+    }
+    return used;
+}
+
 // Where a long-value column's new LVAL rows go, best fit first (the row
 // goes where the least room is left over, so whole pages stay for whole
 // chunks): the column's own LVAL pages, rows this store freed included;
-// then a page the database page map lists as free; only then a new page at
-// the end of the file. A page is entered in the column's owned and free-space
-// maps when it becomes the column's; a column whose maps cannot take a page
-// refuses only when no page is left that they can take.
+// then a page the database page map lists as free and no table lists; only
+// then a new page at the end of the file. A page is entered in the column's
+// owned and free-space maps when it becomes the column's; a column whose
+// maps cannot take a page refuses only when no page is left that they can
+// take.
 class LvalPages
 {
 public:
@@ -576,6 +635,13 @@ private:
             if (!m_freeListed) {
                 m_freeListed = true;
                 m_free = freePagesOfFile(m_ws);
+                if (!m_free.empty()) {
+                    auto used = pagesInUse(m_ws);
+                    if (used.isOk())
+                        std::erase_if(m_free, [&](PageNo p) { return used->count(p) != 0; });
+                    else
+                        m_free.clear();
+                }
             }
             while (!m_free.empty()) {
                 const PageNo p = m_free.front();
@@ -826,7 +892,7 @@ Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId
     auto pageCount = file.pageCount();
     if (!pageCount.isOk())
         return pageCount.status();
-    Workspace ws(file, def, *pageCount);
+    Workspace ws(file, def, *pageCount, codePage);
     const write::PageFormat& f = ws.format();
 
     auto homePage = ws.read(row.page);

@@ -306,6 +306,54 @@ TEST(PageMap, BuiltFilesMarkEveryPageInUse)
     }
 }
 
+// Page 1 may call a page free that a table still lists: a writer appended
+// it without recording it there. A long value needing a page takes only a
+// page that is free and that no table lists; another table's page that
+// page 1 wrongly calls free keeps its rows.
+TEST(PageMap, LongValuesTakeOnlyFreePagesNoTableLists)
+{
+    TempDir dir("pagemap");
+    const std::string path = dir.file("two.mdb");
+    jet::TableSpec other{"other", {{"id", ColumnType::Long, 0}, {"name", ColumnType::Text, 100}}, {}};
+    for (int i = 0; i < 60; ++i)
+        other.rows.push_back({std::to_string(i), "name " + std::to_string(i) + repeat("x", 80)});
+    ASSERT_TRUE(jet::buildDatabase(path, {notesTable(4, 10), other}).isOk());
+    std::vector<PageNo> otherPages;
+    for (const auto& [page, what] : readFileUse(path).inUse)
+        if (what == "other data")
+            otherPages.push_back(page);
+    ASSERT_FALSE(otherPages.empty());
+    {
+        const jet::write::PageFormat f = jet::write::pageFormat(4);
+        auto bytes = jettest::readBytes(path);
+        const std::span<std::uint8_t> page1(bytes.data() + f.pageSize, f.pageSize);
+        auto extent = jet::write::rowExtent(f, page1, 0);
+        ASSERT_TRUE(extent.isOk());
+        for (PageNo p : otherPages)
+            ASSERT_TRUE(jet::write::setMapBit(page1.subspan(extent->start, extent->end - extent->start), p, true));
+        jettest::writeBytes(path, bytes);
+    }
+    ASSERT_FALSE(noPageInUseIsFree(path));
+    const auto otherBefore = jettest::readWithEngine(path, "other");
+    auto notes = jettest::readWithEngine(path, "notes");
+    {
+        auto db = jet::Database::open(path);
+        ASSERT_TRUE(db.isOk());
+        auto rows = (*db)->select("notes");
+        ASSERT_TRUE(rows.isOk());
+        for (const auto& [row, value] : {std::pair{1, repeat("長", 9000)}, std::pair{2, repeat("m", 20000)}}) {
+            const jet::Status s = (*db)->update("notes", (*rows)[std::size_t(row)].id, {{"body", value}});
+            ASSERT_TRUE(s.isOk()) << s.toString();
+            notes[std::size_t(row)][2] = value;
+        }
+    }
+    EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, "other"), otherBefore));
+    EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, "notes"), notes));
+    const auto exported = jettest::readWithMdbExport(path, "other");
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_TRUE(jettest::sameRows(sorted(exported->rows), sorted(otherBefore))) << "mdb-export";
+}
+
 TEST(PageMap, StoresIntoBuiltFilesMarkTheirNewPagesInUse)
 {
     TempDir dir("pagemap");
