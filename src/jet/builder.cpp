@@ -239,8 +239,8 @@ Result<Buffer> encodeRow(const PageFormat& f, const TableLayout& t, const std::v
                 const bool isShort = data.size() <= kInlineLongValueMax;
                 if (!isShort || !mayInline)
                     wroteLongValue = true;
-                auto field = writeLongValue(f, data, mayInline, [&](std::size_t len) {
-                    return (*lval)[thisLval].pageWithRoom(len);
+                auto field = writeLongValue(f, data, mayInline, [&](std::span<const std::uint8_t> row) {
+                    return (*lval)[thisLval].append(row);
                 });
                 if (!field.isOk())
                     return Status(field.status().code() == Status::Code::InvalidArgument

@@ -44,17 +44,32 @@ private:
 // The locks of one connection, whose threads share its descriptor and so
 // its flock lock: one thread's unlock would leave the others' queries
 // uncovered. Queries are counted instead: the first to start takes the
-// shared lock, the last to end drops it. One taking of the lock admits a
-// bounded number of queries; the next wait until those have ended and the
-// lock has been dropped, so a store of another process gets its turn (flock
-// would let overlapping readers keep it out for ever). A store of this
-// connection waits for its queries to end and holds new ones back until it
-// is done. Leases do not nest: a thread holding one must not ask for another.
+// shared lock, the last to end drops it. A store of this connection waits
+// for its queries to end and holds new ones back until it is done. Leases do
+// not nest: a thread holding one must not ask for another.
+//
+// flock grants a shared lock while an exclusive one waits, so readers that
+// overlap (threads of one connection, or other connections and processes)
+// would keep a store out for ever. A gate lets the store in, as SQLite's
+// pending lock does: a one-byte lock of the open file description on a byte
+// far past any page the file can have (no side file, and a read-only
+// descriptor can take it shared). A store holds it exclusive from before it
+// asks for the exclusive flock until it is done; every query passes through
+// it (takes it shared and drops it at once) before it counts as started. So
+// while a store waits, no new query of any connection or process starts,
+// and those under way run side by side to their end. Byte-range and flock
+// locks are independent of each other on Linux.
+//
+// Where the gate cannot be had (a file system without these locks), queries
+// proceed as they would without it, and one taking of the shared lock then
+// admits a bounded number of queries: the next wait until those have ended
+// and the lock has been dropped, so a store of another process still gets
+// its turn now and then.
 class ConnectionLock
 {
 public:
     // `fd` -1 (memory files) counts and excludes as well, without flock.
-    ConnectionLock(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
+    ConnectionLock(int fd, std::string name) : m_fd(fd), m_name(std::move(name)), m_hasGate(fd >= 0) {}
     ConnectionLock(const ConnectionLock&) = delete;
     ConnectionLock& operator=(const ConnectionLock&) = delete;
 
@@ -81,6 +96,7 @@ public:
 
 private:
     Status lockFile(int operation);
+    bool setGate(short type);
     void releaseShared();
     void releaseExclusive();
 
@@ -88,11 +104,14 @@ private:
     const std::string m_name;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    // Queries one taking of the shared lock admits.
+    // Queries one taking of the shared lock admits when there is no gate.
     static constexpr int kQueriesPerHold = 32;
 
-    int m_readers = 0;  // queries holding the shared lock
-    int m_admitted = 0; // since it was taken
+    bool m_hasGate;         // false once the file system refused the gate
+    bool m_holdsGate = false; // the store under way holds it exclusive
+    int m_passing = 0;      // queries passing the gate, which they hold shared for a moment
+    int m_readers = 0;      // queries holding the shared lock
+    int m_admitted = 0;     // since it was taken
     int m_storesWaiting = 0;
     bool m_storing = false;
 };

@@ -123,6 +123,118 @@ Result<bool> replaceRow(const PageFormat& f, Buffer& page, unsigned row, std::sp
     return true;
 }
 
+bool isFreeLongValueRow(const PageFormat& f, std::span<const std::uint8_t> page, unsigned row)
+{
+    auto e = rowExtent(f, page, row);
+    if (!e.isOk())
+        return false;
+    return e->flags == kRowDeleted || (e->flags == 0 && e->start == e->end);
+}
+
+namespace {
+
+// The rows of an LVAL page with free rows emptied, or an error for a page
+// whose entries do not describe it.
+struct LvalLayout
+{
+    std::vector<Buffer> images;
+    std::vector<std::uint16_t> flags; // of live rows
+    std::vector<bool> isFree;
+    std::size_t liveBytes = 0;
+    std::optional<unsigned> firstFree;
+};
+
+Result<LvalLayout> lvalLayout(const PageFormat& f, std::span<const std::uint8_t> page)
+{
+    LvalLayout l;
+    const unsigned n = rowCount(f, page);
+    for (unsigned i = 0; i < n; ++i) {
+        auto e = rowExtent(f, page, i);
+        if (!e.isOk())
+            return e.status();
+        const bool isFree = e->flags == kRowDeleted || (e->flags == 0 && e->start == e->end);
+        l.isFree.push_back(isFree);
+        l.flags.push_back(e->flags);
+        if (isFree) {
+            l.images.emplace_back();
+            if (!l.firstFree)
+                l.firstFree = i;
+        } else {
+            l.images.emplace_back(page.begin() + std::ptrdiff_t(e->start), page.begin() + std::ptrdiff_t(e->end));
+            l.liveBytes += l.images.back().size();
+        }
+    }
+    return l;
+}
+
+void relayLvalPage(const PageFormat& f, Buffer& page, const LvalLayout& l)
+{
+    const unsigned n = unsigned(l.images.size());
+    std::fill(page.begin() + std::ptrdiff_t(tableEnd(f, n)), page.end(), 0);
+    std::size_t end = f.pageSize;
+    for (unsigned i = 0; i < n; ++i) {
+        const std::size_t start = end - l.images[i].size();
+        std::copy(l.images[i].begin(), l.images[i].end(), page.begin() + std::ptrdiff_t(start));
+        std::uint16_t flags = l.flags[i];
+        if (l.isFree[i])
+            flags = i + 1 == n || l.isFree[i + 1] ? kRowDeleted : 0;
+        put16(page, f.rowCountOffset + 2 + 2 * i, std::uint32_t(start) | flags);
+        end = start;
+    }
+    put16(page, f.rowCountOffset, n);
+    setFreeField(f, page);
+}
+
+} // namespace
+
+std::size_t longValueRoom(const PageFormat& f, std::span<const std::uint8_t> page)
+{
+    auto l = lvalLayout(f, page);
+    if (!l.isOk())
+        return 0;
+    const std::size_t n = l->images.size() + (l->firstFree ? 0 : 1);
+    if (n > kMaxRowsPerPage)
+        return 0;
+    const std::size_t used = tableEnd(f, unsigned(n)) + l->liveBytes;
+    return used < f.pageSize ? f.pageSize - used : 0;
+}
+
+Result<std::optional<unsigned>> putLongValueRow(const PageFormat& f, Buffer& page, std::span<const std::uint8_t> row)
+{
+    auto l = lvalLayout(f, page);
+    if (!l.isOk())
+        return l.status();
+    if (longValueRoom(f, page) < row.size())
+        return std::optional<unsigned>();
+    unsigned at = 0;
+    if (l->firstFree) {
+        at = *l->firstFree;
+    } else {
+        at = unsigned(l->images.size());
+        l->images.emplace_back();
+        l->flags.push_back(0);
+        l->isFree.push_back(false);
+    }
+    l->images[at].assign(row.begin(), row.end());
+    l->flags[at] = 0;
+    l->isFree[at] = false;
+    relayLvalPage(f, page, *l);
+    return std::optional<unsigned>(at);
+}
+
+Status freeLongValueRow(const PageFormat& f, Buffer& page, unsigned row)
+{
+    auto l = lvalLayout(f, page);
+    if (!l.isOk())
+        return l.status();
+    if (row >= l->images.size())
+        return Status::corrupt("row " + std::to_string(row) + " is not on the page");
+    l->images[row].clear();
+    l->isFree[row] = true;
+    relayLvalPage(f, page, *l);
+    return Status::ok();
+}
+
 Buffer newUsageMap(PageNo start, std::size_t bitmapBytes)
 {
     Buffer map(5 + bitmapBytes, 0);
@@ -176,31 +288,18 @@ static Buffer longValueHeader(std::size_t length, std::uint8_t kind, std::uint32
     return h;
 }
 
-static Result<std::uint32_t> putLvalRow(const PageFormat& f, std::span<const std::uint8_t> row,
-                                        const LvalPageSource& source)
-{
-    auto target = source(row.size());
-    if (!target.isOk())
-        return target.status();
-    const auto [pageNo, page] = *target;
-    const auto rowNo = appendRow(f, *page, row);
-    if (!rowNo)
-        return Status::corrupt("long-value page " + std::to_string(pageNo) + " has no room for a row");
-    return packRowPointer(pageNo, *rowNo);
-}
-
 Result<Buffer> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,
-                             const LvalPageSource& source)
+                             const LvalRowSink& sink)
 {
     if (data.size() > 0xFFFFFF)
         return Status::invalidArgument("long value of " + std::to_string(data.size()) + " bytes is too long");
-    if (mayInline && data.size() <= kInlineLongValueMax) {
+    if (data.empty() || (mayInline && data.size() <= kInlineLongValueMax)) {
         Buffer field = longValueHeader(data.size(), 0x80, 0);
         field.insert(field.end(), data.begin(), data.end());
         return field;
     }
     if (data.size() <= f.lvalSingleMax) {
-        auto pointer = putLvalRow(f, data, source);
+        auto pointer = sink(data);
         if (!pointer.isOk())
             return pointer.status();
         return longValueHeader(data.size(), 0x40, *pointer);
@@ -214,7 +313,7 @@ Result<Buffer> writeLongValue(const PageFormat& f, std::span<const std::uint8_t>
         Buffer row(4, 0);
         put32(row, 0, next);
         row.insert(row.end(), data.begin() + std::ptrdiff_t(from), data.begin() + std::ptrdiff_t(from + size));
-        auto pointer = putLvalRow(f, row, source);
+        auto pointer = sink(row);
         if (!pointer.isOk())
             return pointer.status();
         next = *pointer;

@@ -105,6 +105,24 @@ std::optional<unsigned> appendRow(const PageFormat& f, Buffer& page, std::span<c
 Result<bool> replaceRow(const PageFormat& f, Buffer& page, unsigned row, std::span<const std::uint8_t> bytes,
                         std::uint16_t flags);
 
+// Long-value (LVAL) pages. A row there is free when it is marked deleted
+// (0xC000) or empty: nothing reads an empty long value. Whenever a row is
+// placed or freed the page is re-laid: free rows keep their numbers and
+// give up their bytes. mdb-reader sizes a row from the entry before it
+// without masking that entry's flags, so a free row is marked deleted only
+// where no live row follows it; the others stay empty and unmarked.
+
+// The longest row that can be placed on the page now (0 when none can).
+std::size_t longValueRoom(const PageFormat& f, std::span<const std::uint8_t> page);
+// Places `row` in the first free row, or as a new row when none is free, and
+// returns its number; nullopt (page unchanged) when it does not fit.
+Result<std::optional<unsigned>> putLongValueRow(const PageFormat& f, Buffer& page,
+                                                std::span<const std::uint8_t> row);
+// Frees row `row`.
+Status freeLongValueRow(const PageFormat& f, Buffer& page, unsigned row);
+// Whether row `row` is free (see above).
+bool isFreeLongValueRow(const PageFormat& f, std::span<const std::uint8_t> page, unsigned row);
+
 // Type-0 usage map row of `bitmapBytes` bytes starting at `start`.
 Buffer newUsageMap(PageNo start, std::size_t bitmapBytes);
 // Sets or clears the bit of `page` in a usage map row. Returns false when the
@@ -127,12 +145,13 @@ namespace jet::write {
 
 constexpr std::size_t kInlineLongValueMax = 64;
 
-// Gives a page (number and bytes) with room for one row of `rowLength` bytes.
-using LvalPageSource = std::function<Result<std::pair<PageNo, Buffer*>>(std::size_t rowLength)>;
+// Stores one LVAL row somewhere and gives its pg_row.
+using LvalRowSink = std::function<Result<std::uint32_t>(std::span<const std::uint8_t> row)>;
 
-// The row field for `data`: inline when `mayInline` and it is short, else
-// written to LVAL rows from `source` first.
+// The row field for `data`: inline when `mayInline` and it is short (an
+// empty value always), else written to LVAL rows through `sink` first. An
+// LVAL-held field is always 12 bytes.
 Result<Buffer> writeLongValue(const PageFormat& f, std::span<const std::uint8_t> data, bool mayInline,
-                             const LvalPageSource& source);
+                             const LvalRowSink& sink);
 
 } // namespace jet::write

@@ -1,6 +1,8 @@
 #include "jet/update_row.h"
 
+#include "jet/catalog.h"
 #include "jet/cursor.h"
+#include "jet/memo.h"
 #include "jet/page_cache.h"
 #include "jet/tdef.h"
 #include "jet/text_codec.h"
@@ -19,18 +21,19 @@ namespace {
 using write::Buffer;
 
 constexpr RowPointer kPageMapRow{1, 0}; // database page map: set bit = free page
-// How many of a long-value column's last pages are tried before a new one is added.
-constexpr std::size_t kLvalPagesTried = 4;
 
 // The pages of one store: read from the file once, edited in memory.
 class Workspace
 {
 public:
-    Workspace(const PageFile& file, const TableDef& def, PageNo pageCount)
-        : m_file(file), m_def(def), m_format(write::pageFormat(file.format().version))
+    Workspace(const PageFile& file, const TableDef& def, PageNo pageCount, CodePage& codePage)
+        : m_file(file), m_def(def), m_codePage(codePage), m_format(write::pageFormat(file.format().version))
     {
         m_plan.originalPageCount = pageCount;
     }
+
+    const PageFile& file() const { return m_file; }
+    CodePage& codePage() { return m_codePage; }
 
     const write::PageFormat& format() const { return m_format; }
     const TableDef& def() const { return m_def; }
@@ -73,12 +76,14 @@ public:
     }
 
     bool isAppended(PageNo page) const { return page >= m_plan.originalPageCount; }
+    bool isPlanned(PageNo page) const { return m_plan.pages.count(page) != 0; }
     PageNo originalPageCount() const { return m_plan.originalPageCount; }
     PageNo appendedCount() const { return m_appended; }
 
 private:
     const PageFile& m_file;
     const TableDef& m_def;
+    CodePage& m_codePage;
     write::PageFormat m_format;
     PagePlan m_plan;
     std::map<PageNo, Page> m_read;
@@ -377,8 +382,8 @@ Status recordAppendedPages(Workspace& ws)
     return Status::ok();
 }
 
-// The pages a map lists, as this store has left it.
-Result<std::vector<PageNo>> readUsageMapFrom(Workspace& ws, RowPointer at)
+// The bytes of usage-map row `at` as this store has left them, read only.
+Result<std::span<const std::uint8_t>> mapRowAsLeft(Workspace& ws, RowPointer at)
 {
     auto page = ws.read(at.page);
     if (!page.isOk())
@@ -386,7 +391,16 @@ Result<std::vector<PageNo>> readUsageMapFrom(Workspace& ws, RowPointer at)
     auto extent = write::rowExtent(ws.format(), **page, at.row);
     if (!extent.isOk() || extent->end - extent->start < 5)
         return Status::corrupt(ws.where(at.page) + "bad usage map row " + std::to_string(at.row));
-    const std::span<const std::uint8_t> map = std::span<const std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start);
+    return std::span<const std::uint8_t>(**page).subspan(extent->start, extent->end - extent->start);
+}
+
+// The pages a map lists, as this store has left it.
+Result<std::vector<PageNo>> readUsageMapFrom(Workspace& ws, RowPointer at)
+{
+    auto row = mapRowAsLeft(ws, at);
+    if (!row.isOk())
+        return row.status();
+    const std::span<const std::uint8_t> map = *row;
     if (map[0] == 0x00)
         return write::mapPages(map);
     std::vector<PageNo> pages;
@@ -436,73 +450,318 @@ Result<PageNo> pageWithRoom(Workspace& ws, std::size_t length, const std::set<Pa
     return appendPage(ws, def.page, def.ownedPages, def.freePages);
 }
 
-// Where a long-value column's new LVAL rows go: the page this store already
-// opened, one of the column's last LVAL pages whose rows carry no flags (a
-// flagged row before a live one makes mdb-reader mis-size the live one), or a
-// new LVAL page entered in the column's maps.
-class LvalPages
-{
-public:
-    LvalPages(Workspace& ws, const LongValueColumn* column) : m_ws(ws), m_column(column) {}
-
-    Result<std::pair<PageNo, Buffer*>> pageWithRoom(std::size_t length)
-    {
-        const write::PageFormat& f = m_ws.format();
-        if (m_current) {
-            auto page = m_ws.edit(*m_current);
-            if (page.isOk() && write::hasRoomFor(f, **page, length))
-                return std::pair{*m_current, *page};
-        }
-        if (!m_triedExisting && m_column) {
-            m_triedExisting = true;
-            auto owned = readUsageMapFrom(m_ws, m_column->ownedPages);
-            if (owned.isOk()) {
-                std::size_t tried = 0;
-                for (auto it = owned->rbegin(); it != owned->rend() && tried < kLvalPagesTried; ++it, ++tried) {
-                    auto page = m_ws.read(*it);
-                    if (!page.isOk() || !isDataPageOf(**page, kLvalOwner) || !hasUnflaggedRows(**page)
-                        || !write::hasRoomFor(f, **page, length))
-                        continue;
-                    auto editable = m_ws.edit(*it);
-                    if (!editable.isOk())
-                        return editable.status();
-                    m_current = *it;
-                    return std::pair{*it, *editable};
-                }
-            }
-        }
-        auto added = m_column ? appendPage(m_ws, kLvalOwner, m_column->ownedPages, m_column->freePages)
-                              : appendPage(m_ws, kLvalOwner, RowPointer{}, RowPointer{});
-        if (!added.isOk())
-            return added.status();
-        m_current = *added;
-        auto page = m_ws.edit(*added);
-        if (!page.isOk())
-            return page.status();
-        return std::pair{*added, *page};
-    }
-
-private:
-    bool hasUnflaggedRows(const Page& page) const
-    {
-        const unsigned n = write::rowCount(m_ws.format(), page);
-        for (unsigned i = 0; i < n; ++i)
-            if (write::rowEntry(m_ws.format(), page, i) & ~kRowOffsetMask)
-                return false;
-        return true;
-    }
-
-    Workspace& m_ws;
-    const LongValueColumn* m_column;
-    std::optional<PageNo> m_current;
-    bool m_triedExisting = false;
-};
-
 struct Change
 {
     const ColumnDef* column = nullptr;
     Buffer stored; // the text as stored: encoded, before any long-value header
 };
+
+// Whether `page` can be set in the map at `at` without the map growing new
+// bitmap pages: inside a type-0 map's range or close enough to its pages for
+// the range to move, or on a bitmap page a type-1 map already has.
+Result<bool> mapTakesWithoutGrowing(Workspace& ws, RowPointer at, PageNo page)
+{
+    if (at.isNull())
+        return true;
+    auto row = mapRowAsLeft(ws, at);
+    if (!row.isOk())
+        return row.status();
+    const std::span<const std::uint8_t> map = *row;
+    if (map[0] == 0x00) {
+        std::vector<PageNo> pages = write::mapPages(map);
+        pages.push_back(page);
+        const auto [first, last] = std::minmax_element(pages.begin(), pages.end());
+        return std::size_t(*last - *first) < (map.size() - 5) * 8;
+    }
+    const std::size_t slot = page / bitsPerBitmapPage(ws);
+    return map[0] == 0x01 && 1 + 4 * slot + 4 <= map.size() && le32(map, 1 + 4 * slot) != 0;
+}
+
+// Pages of the file that the database page map lists as free, ascending.
+// Only pages inside the map's range count: a page it does not cover may hold
+// rows a writer never recorded. Nothing when the map cannot be read.
+std::vector<PageNo> freePagesOfFile(Workspace& ws)
+{
+    std::vector<PageNo> free;
+    auto holder = ws.read(kPageMapRow.page);
+    if (!holder.isOk() || (**holder)[0] != static_cast<std::uint8_t>(PageType::Data))
+        return free;
+    auto extent = write::rowExtent(ws.format(), **holder, kPageMapRow.row);
+    if (!extent.isOk() || extent->end - extent->start < 5)
+        return free;
+    const Buffer map((**holder).begin() + std::ptrdiff_t(extent->start),
+                     (**holder).begin() + std::ptrdiff_t(extent->end));
+    const auto keep = [&](std::uint64_t p) {
+        if (p < ws.originalPageCount())
+            free.push_back(PageNo(p));
+    };
+    if (map[0] == 0x00) {
+        for (PageNo p : write::mapPages(map))
+            keep(p);
+        return free;
+    }
+    if (map[0] != 0x01)
+        return free;
+    const std::size_t bits = bitsPerBitmapPage(ws);
+    for (std::size_t slot = 0; 1 + 4 * slot + 4 <= map.size(); ++slot) {
+        const PageNo bitmapPage = le32(map, 1 + 4 * slot);
+        if (bitmapPage == 0)
+            continue; // absent: free, but never written as such by anyone we know
+        auto bitmap = ws.read(bitmapPage);
+        if (!bitmap.isOk() || (**bitmap)[0] != static_cast<std::uint8_t>(PageType::UsageBitmap))
+            continue;
+        for (std::size_t k = 0; k < bits; ++k)
+            if ((**bitmap)[4 + k / 8] & (1u << (k % 8)))
+                keep(slot * bits + k);
+    }
+    return free;
+}
+
+// Every page a table of the file is defined on or lists in its maps or its
+// long-value columns' maps, with the pages holding those maps and their
+// bitmap pages. The database page map may still call one of them free (a
+// writer that appended it without recording it there); such a page is never
+// handed out again. An error when some table cannot be read: then no page
+// can be known to be free.
+Result<std::set<PageNo>> pagesInUse(Workspace& ws)
+{
+    PageCache pages(ws.file());
+    std::size_t unreadable = 0;
+    auto catalog = readCatalog(pages, ws.codePage(), &unreadable);
+    if (!catalog.isOk())
+        return catalog.status();
+    if (unreadable > 0)
+        return Status::corrupt(ws.file().name() + ": catalog rows cannot be read");
+    std::set<PageNo> used;
+    const auto addMap = [&](RowPointer at) -> Status {
+        if (at.isNull())
+            return Status::ok();
+        used.insert(at.page);
+        auto row = mapRowAsLeft(ws, at);
+        if (!row.isOk())
+            return row.status();
+        for (std::size_t slot = 0; (*row)[0] == 0x01 && 1 + 4 * slot + 4 <= row->size(); ++slot)
+            if (const PageNo bitmap = le32(*row, 1 + 4 * slot); bitmap != 0)
+                used.insert(bitmap);
+        auto listed = readUsageMapFrom(ws, at);
+        if (!listed.isOk())
+            return listed.status();
+        used.insert(listed->begin(), listed->end());
+        return Status::ok();
+    };
+    std::map<PageNo, std::string> tables = {{kCatalogPage, "MSysObjects"}};
+    for (const CatalogEntry& e : *catalog)
+        if (e.isTable())
+            tables.emplace(e.tablePage(), e.name);
+    for (const auto& [tdef, name] : tables) {
+        auto def = readTableDef(ws.file(), tdef, name, ws.codePage());
+        if (!def.isOk())
+            return def.status();
+        used.insert(def->pages.begin(), def->pages.end());
+        std::vector<RowPointer> maps = {def->ownedPages, def->freePages};
+        for (const LongValueColumn& lv : def->longValueColumns) {
+            maps.push_back(lv.ownedPages);
+            maps.push_back(lv.freePages);
+        }
+        for (RowPointer map : maps)
+            if (Status s = addMap(map); !s.isOk())
+                return s;
+    }
+    return used;
+}
+
+// Where a long-value column's new LVAL rows go, best fit first (the row
+// goes where the least room is left over, so whole pages stay for whole
+// chunks): the column's own LVAL pages, rows this store freed included;
+// then a page the database page map lists as free and no table lists; only
+// then a new page at the end of the file. A page is entered in the column's
+// owned and free-space maps when it becomes the column's; a column whose
+// maps cannot take a page refuses only when no page is left that they can
+// take.
+class LvalPages
+{
+public:
+    LvalPages(Workspace& ws, const LongValueColumn* column, std::string columnName)
+        : m_ws(ws), m_column(column), m_columnName(std::move(columnName))
+    {
+    }
+
+    Result<std::uint32_t> place(std::span<const std::uint8_t> row)
+    {
+        const write::PageFormat& f = m_ws.format();
+        if (!m_listed) {
+            m_listed = true;
+            if (m_column) {
+                if (auto owned = readUsageMapFrom(m_ws, m_column->ownedPages); owned.isOk())
+                    m_pages = std::move(*owned);
+            }
+        }
+        std::optional<PageNo> best;
+        std::size_t bestRoom = 0;
+        for (PageNo p : m_pages) {
+            auto page = m_ws.read(p);
+            if (!page.isOk() || !isDataPageOf(**page, kLvalOwner))
+                continue; // past the end or not a long-value page: not a candidate
+            const std::size_t room = write::longValueRoom(f, **page);
+            if (room >= row.size() && (!best || room < bestRoom)) {
+                best = p;
+                bestRoom = room;
+            }
+        }
+        if (!best) {
+            auto added = newPage();
+            if (!added.isOk())
+                return added.status();
+            best = *added;
+        }
+        auto page = m_ws.edit(*best);
+        if (!page.isOk())
+            return page.status();
+        auto placed = write::putLongValueRow(f, **page, row);
+        if (!placed.isOk())
+            return Status::corrupt(m_ws.where(*best) + placed.status().message());
+        if (!*placed)
+            return Status::corrupt(m_ws.where(*best) + "long-value page has no room for a row");
+        return write::packRowPointer(*best, **placed);
+    }
+
+private:
+    // A page the file lists as free, made an LVAL page of the column, or
+    // else a page appended to the file.
+    Result<PageNo> newPage()
+    {
+        const write::PageFormat& f = m_ws.format();
+        if (m_column) {
+            if (!m_freeListed) {
+                m_freeListed = true;
+                m_free = freePagesOfFile(m_ws);
+                if (!m_free.empty()) {
+                    auto used = pagesInUse(m_ws);
+                    if (used.isOk())
+                        std::erase_if(m_free, [&](PageNo p) { return used->count(p) != 0; });
+                    else
+                        m_free.clear();
+                }
+            }
+            while (!m_free.empty()) {
+                const PageNo p = m_free.front();
+                m_free.erase(m_free.begin());
+                // Pages 0-2 are never free; a page this store already
+                // changes (maps, page 1) or the column lists is not free either.
+                if (p < 3 || m_ws.isPlanned(p) ||
+                    std::find(m_pages.begin(), m_pages.end(), p) != m_pages.end())
+                    continue;
+                bool takes = true;
+                for (RowPointer map : {m_column->ownedPages, m_column->freePages}) {
+                    auto can = mapTakesWithoutGrowing(m_ws, map, p);
+                    if (!can.isOk())
+                        return can.status();
+                    takes = takes && *can;
+                }
+                if (!takes)
+                    continue;
+                for (RowPointer map : {m_column->ownedPages, m_column->freePages})
+                    if (Status s = markInMap(m_ws, map, p, true); !s.isOk())
+                        return s;
+                if (Status s = recordInUse(m_ws, p); !s.isOk())
+                    return s;
+                auto page = m_ws.edit(p);
+                if (!page.isOk())
+                    return page.status();
+                **page = write::newDataPage(f, kLvalOwner);
+                m_pages.push_back(p);
+                return p;
+            }
+        }
+        auto added = m_column ? appendPage(m_ws, kLvalOwner, m_column->ownedPages, m_column->freePages)
+                              : appendPage(m_ws, kLvalOwner, RowPointer{}, RowPointer{});
+        if (!added.isOk()) {
+            if (added.status().code() != Status::Code::Unsupported)
+                return added.status();
+            return Status::unsupported(m_ws.where(m_ws.originalPageCount()) + "column " + m_columnName +
+                                       ": no room left for long values: its pages are full, the file has no "
+                                       "free page its usage map can take, and " + added.status().message());
+        }
+        m_pages.push_back(*added);
+        return *added;
+    }
+
+    Workspace& m_ws;
+    const LongValueColumn* m_column;
+    std::string m_columnName;
+    std::vector<PageNo> m_pages; // the column's LVAL pages, and those it gained in this store
+    bool m_listed = false;
+    std::vector<PageNo> m_free;
+    bool m_freeListed = false;
+};
+
+// The LVAL rows of the long-value field `field` (stored in `column`), in
+// chain order, when each lies on an LVAL page the column owns, is live, and
+// the chain holds the field's length; empty otherwise, and for inline or
+// empty values. Rows of a field that leads anywhere else are left alone:
+// unreferenced rows cost only space, freeing another value's would lose it.
+Result<std::vector<RowPointer>> longValueRows(Workspace& ws, const LongValueColumn* column,
+                                              std::span<const std::uint8_t> field)
+{
+    std::vector<RowPointer> rows;
+    if (!column || field.size() < kLongValueHeaderSize)
+        return rows;
+    const std::size_t length = le32(field, 0) & 0xFFFFFF;
+    const std::uint8_t kind = field[3];
+    if (length == 0 || (kind != kLongValueSingle && kind != kLongValueChain))
+        return rows;
+    auto owned = readUsageMapFrom(ws, column->ownedPages);
+    if (!owned.isOk())
+        return rows;
+    const write::PageFormat& f = ws.format();
+    RowPointer at = rowPointerAt(field, 4);
+    std::size_t held = 0;
+    while (held < length) {
+        if (at.isNull() || !std::binary_search(owned->begin(), owned->end(), at.page) ||
+            std::find(rows.begin(), rows.end(), at) != rows.end())
+            return std::vector<RowPointer>();
+        auto page = ws.read(at.page);
+        if (!page.isOk() || !isDataPageOf(**page, kLvalOwner) || at.row >= write::rowCount(f, **page) ||
+            write::isFreeLongValueRow(f, **page, at.row))
+            return std::vector<RowPointer>();
+        auto extent = write::rowExtent(f, **page, at.row);
+        if (!extent.isOk() || extent->flags != 0)
+            return std::vector<RowPointer>();
+        rows.push_back(at);
+        const std::size_t size = extent->end - extent->start;
+        if (kind == kLongValueSingle)
+            return size >= length ? rows : std::vector<RowPointer>();
+        if (size < 4)
+            return std::vector<RowPointer>();
+        held += size - 4;
+        at = rowPointerAt(std::span<const std::uint8_t>(**page).subspan(extent->start, 4), 0);
+    }
+    return rows;
+}
+
+// Frees the LVAL rows of the long values `changes` replace, so the new
+// values (of this store or later ones) can take their room.
+Status freeReplacedLongValues(Workspace& ws, const write::RowParts& parts, const std::vector<Change>& changes)
+{
+    for (const Change& c : changes) {
+        if (!c.column->isLongValue() || c.column->varIndex >= parts.varData.size())
+            continue;
+        const unsigned bit = c.column->number;
+        if (bit / 8 >= parts.nullMask.size() || !(parts.nullMask[bit / 8] & (1u << (bit % 8))))
+            continue; // NULL: nothing stored
+        auto rows = longValueRows(ws, ws.def().longValueColumn(c.column->number), parts.varData[c.column->varIndex]);
+        if (!rows.isOk())
+            return rows.status();
+        for (RowPointer at : *rows) {
+            auto page = ws.edit(at.page);
+            if (!page.isOk())
+                return page.status();
+            if (Status s = write::freeLongValueRow(ws.format(), **page, at.row); !s.isOk())
+                return Status::corrupt(ws.where(at.page) + s.message());
+        }
+    }
+    return Status::ok();
+}
 
 Result<std::vector<Change>> encodeChanges(const PageFile& file, const TableDef& def,
                                           const std::vector<std::pair<std::string, std::string>>& texts,
@@ -560,10 +819,13 @@ Result<Buffer> buildImage(Workspace& ws, const write::RowParts& oldParts, const 
 {
     const write::PageFormat& f = ws.format();
     // First with short memos inline; if the row is then too long, again with
-    // every memo in LVAL rows.
+    // every memo in LVAL rows. A field held in LVAL rows is 12 bytes whatever
+    // it holds, so the rows are written only once the layout fits.
+    const Buffer heldOutside(kLongValueHeaderSize, 0);
     for (bool mayInline : {true, false}) {
         write::RowParts parts = oldParts;
         bool isAllOut = true;
+        std::vector<std::size_t> outside;
         for (std::size_t i = 0; i < changes.size(); ++i) {
             const Change& c = changes[i];
             if (c.column->varIndex >= parts.varData.size())
@@ -573,19 +835,34 @@ Result<Buffer> buildImage(Workspace& ws, const write::RowParts& oldParts, const 
                 parts.varData[c.column->varIndex] = c.stored;
                 continue;
             }
-            isAllOut = isAllOut && !(mayInline && c.stored.size() <= write::kInlineLongValueMax);
-            auto field = write::writeLongValue(f, c.stored, mayInline,
-                                               [&](std::size_t length) { return lval[i].pageWithRoom(length); });
+            const bool isInline = c.stored.empty() || (mayInline && c.stored.size() <= write::kInlineLongValueMax);
+            isAllOut = isAllOut && !isInline;
+            if (!isInline) {
+                parts.varData[c.column->varIndex] = heldOutside;
+                outside.push_back(i);
+                continue;
+            }
+            auto field = write::writeLongValue(f, c.stored, true, {});
             if (!field.isOk())
                 return field.status();
             parts.varData[c.column->varIndex] = std::move(*field);
         }
-        Buffer row = write::joinRow(f, parts);
-        if (row.size() <= f.maxRowSize)
-            return row;
-        if (isAllOut)
-            return Status::invalidArgument(ws.where(0) + "the row would take " + std::to_string(row.size()) +
-                                           " bytes, more than a page holds");
+        if (write::joinRow(f, parts).size() > f.maxRowSize) {
+            if (isAllOut)
+                return Status::invalidArgument(ws.where(0) + "the row would take " +
+                                               std::to_string(write::joinRow(f, parts).size()) +
+                                               " bytes, more than a page holds");
+            continue;
+        }
+        for (std::size_t i : outside) {
+            const Change& c = changes[i];
+            auto field = write::writeLongValue(f, c.stored, false,
+                                               [&](std::span<const std::uint8_t> row) { return lval[i].place(row); });
+            if (!field.isOk())
+                return field.status();
+            parts.varData[c.column->varIndex] = std::move(*field);
+        }
+        return write::joinRow(f, parts);
     }
     return Status::invalidArgument(ws.where(0) + "the row would be larger than a page holds");
 }
@@ -615,7 +892,7 @@ Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId
     auto pageCount = file.pageCount();
     if (!pageCount.isOk())
         return pageCount.status();
-    Workspace ws(file, def, *pageCount);
+    Workspace ws(file, def, *pageCount, codePage);
     const write::PageFormat& f = ws.format();
 
     auto homePage = ws.read(row.page);
@@ -639,9 +916,13 @@ Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId
     if (!parts.isOk())
         return Status::corrupt(ws.where(current->page) + parts.status().message());
 
+    // The long values replaced give up their rows first: the new ones may
+    // take that room in this very store.
+    if (Status s = freeReplacedLongValues(ws, *parts, *changes); !s.isOk())
+        return s;
     std::vector<LvalPages> lval;
     for (const Change& c : *changes)
-        lval.emplace_back(ws, def.longValueColumn(c.column->number));
+        lval.emplace_back(ws, def.longValueColumn(c.column->number), c.column->name);
     auto image = buildImage(ws, *parts, *changes, lval);
     if (!image.isOk())
         return image.status();

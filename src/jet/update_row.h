@@ -17,8 +17,14 @@
 // free-space maps, and cleared from the database page map (page 1, row 0,
 // where a set bit means free and so does lying outside the map's range): a
 // map that does not reach a new page grows on page 1, or becomes a reference
-// map when page 1 has no room. Long values get fresh LVAL rows; the old ones
-// are left unreferenced, which readers ignore.
+// map when page 1 has no room.
+//
+// Long values: the LVAL rows of a value the store replaces are freed first
+// (when they lie on the column's own LVAL pages and form the value whole;
+// otherwise they are left unreferenced, which readers ignore). The new rows
+// then go, best fit, onto the column's LVAL pages with room, then onto pages
+// the database page map lists as free, and only then onto a page appended
+// to the file. All of it is one plan, written under one journal.
 
 #include "jet/database.h"
 #include "jet/page_file.h"
@@ -42,7 +48,9 @@ struct PagePlan
 // Refuses with NotFound for an unknown column or a row that is not a live row
 // of the table, InvalidArgument for a column that is part of an index, not
 // text or memo, or a value too long for it; Unsupported when a usage map
-// (the table's or the database page map) cannot take a new page; Corrupt
+// (the table's, or the database page map) cannot take a new page, or a
+// long value finds no room on the column's pages nor a free page of the file
+// and its map cannot take a new one; Corrupt
 // when page 1 holds no page map to record a new page in.
 Result<PagePlan> planTextUpdate(const PageFile& file, const TableDef& def, RowId row,
                                 const std::vector<std::pair<std::string, std::string>>& texts, CodePage& codePage);

@@ -1,6 +1,7 @@
 // Queries of one connection on several threads while another process stores:
 // every query is covered by the connection's shared lock until it ends,
-// whichever of the connection's threads ends first.
+// whichever of the connection's threads ends first. And a store of one
+// process gets its turn while the queries of others never pause.
 
 #include "jet/builder.h"
 #include "jet/cursor.h"
@@ -20,7 +21,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,27 +111,31 @@ struct Shared
     std::atomic<long> stores{0};
 };
 
-// Another process storing as a store does (exclusive lock, pages written,
-// lock dropped), flipping the file between the two states.
+// Another process storing as a store does (exclusive lock through the
+// connection's locks, pages written, lock dropped), flipping the file
+// between the two states.
 [[noreturn]] void storeForever(const std::string& path, const TwoStates& states, Shared& shared)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         ::_exit(2);
+    jet::ConnectionLock locks(fd, path);
     std::vector<std::size_t> changed;
     for (std::size_t p = 0; p * kPageSize < states.before.size(); ++p)
         if (std::memcmp(&states.before[p * kPageSize], &states.after[p * kPageSize], kPageSize) != 0)
             changed.push_back(p);
     const auto write = [&](const std::vector<std::uint8_t>& image) {
-        while (::flock(fd, LOCK_EX) != 0) {
-        }
+        auto lease = locks.acquire(jet::FileLock::Mode::Exclusive);
+        if (!lease.isOk())
+            ::_exit(4);
         for (std::size_t p : changed)
             if (::pwrite(fd, &image[p * kPageSize], kPageSize, off_t(p * kPageSize)) != off_t(kPageSize))
                 ::_exit(3);
-        ::flock(fd, LOCK_UN);
+        lease->release();
         // A store takes its time to prepare; straight after one the lock
-        // would go to this process again and the readers would hardly run.
-        ::usleep(100);
+        // would go to this process again, and since a waiting store holds
+        // new queries back, the readers would hardly run.
+        ::usleep(3000);
     };
     while (shared.stop.load() == 0) {
         write(states.before);
@@ -185,7 +189,7 @@ TEST(ConnectionThreads, QueriesOnEightThreadsNeverSeeHalfAStoreOfAnotherProcess)
     }
     // Until both sides have had enough turns, however slow the build; a
     // side that never gets its turn fails below.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while ((shared->stores.load() < kStores || queries.load() < kQueries) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -200,6 +204,117 @@ TEST(ConnectionThreads, QueriesOnEightThreadsNeverSeeHalfAStoreOfAnotherProcess)
     EXPECT_GE(queries.load(), kQueries) << "the queries did not get their turn";
     EXPECT_EQ(failures.load(), 0) << "of " << queries.load() << " queries; the first: " << first;
     ::munmap(mapped, sizeof(Shared));
+}
+
+// 800 rows of an orders table: a selection of every row takes long enough
+// that reader threads always overlap.
+jet::TableSpec ordersTable()
+{
+    jet::TableSpec t{"Orders",
+                     {{"OrderID", jet::ColumnType::Long},
+                      {"ShipName", jet::ColumnType::Text, 40},
+                      {"ShipAddress", jet::ColumnType::Text, 60},
+                      {"ShipCity", jet::ColumnType::Text, 15},
+                      {"ShipCountry", jet::ColumnType::Text, 15}},
+                     {}};
+    for (int i = 0; i < 800; ++i)
+        t.rows.push_back({std::to_string(10248 + i), "Ship " + std::to_string(i),
+                          "Carrera " + std::to_string(i) + " con Ave. Carlos Soublette #8-35", "San Cristóbal",
+                          "Venezuela"});
+    return t;
+}
+
+struct Swarm
+{
+    std::atomic<int> stop{0};
+    std::atomic<long> queries{0};
+    std::atomic<long> failures{0};
+};
+
+// Selects every row on two threads until told to stop.
+[[noreturn]] void selectUntilStopped(const std::string& path, bool readOnly, Swarm& swarm)
+{
+    jet::OpenOptions options;
+    options.readOnly = readOnly;
+    auto db = jet::Database::open(path, options);
+    if (!db.isOk())
+        ::_exit(2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            while (swarm.stop.load() == 0) {
+                auto rows = (*db)->select("Orders");
+                swarm.queries.fetch_add(1);
+                if (!rows.isOk() || rows->size() != 800)
+                    swarm.failures.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    ::_exit(0);
+}
+
+// Before the gate, one store waited as long as the readers ran. The readers
+// here stop only when the stores are done or after a minute, so a store kept
+// out shows as a shortfall in the stores made, never as a timed assertion.
+// One reader process opens the file read-only, as a course in a locked
+// folder is opened: it passes the gate the same way.
+TEST(ConnectionThreads, AStoreGetsItsTurnWhileFourReaderProcessesSelectWithoutPause)
+{
+    jettest::TempDir dir("turn");
+    const std::string path = dir.file("orders.mdb");
+    ASSERT_TRUE(jet::buildDatabase(path, {ordersTable()}).isOk());
+    void* mapped = ::mmap(nullptr, sizeof(Swarm), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* swarm = new (mapped) Swarm;
+    std::vector<pid_t> readers;
+    for (int p = 0; p < 4; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            selectUntilStopped(path, p == 3, *swarm);
+        readers.push_back(child);
+    }
+
+    auto db = jet::Database::open(path);
+    ASSERT_TRUE(db.isOk()) << db.status().toString();
+    auto rows = (*db)->select("Orders");
+    ASSERT_TRUE(rows.isOk()) << rows.status().toString();
+    const jet::RowId target = (*rows)[400].id;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (swarm->queries.load() < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread watchdog([&] {
+        while (swarm->stop.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        swarm->stop = 1;
+    });
+
+    constexpr int kStores = 40;
+    int stored = 0;
+    std::string firstFailure;
+    for (int i = 0; i < kStores && swarm->stop.load() == 0; ++i) {
+        const jet::Status s = (*db)->update("Orders", target, {{"ShipName", "Stored " + std::to_string(i)}});
+        if (s.isOk())
+            ++stored;
+        else if (firstFailure.empty())
+            firstFailure = s.toString();
+    }
+    const bool readersRanToTheEnd = swarm->stop.exchange(1) == 0;
+    watchdog.join();
+    for (pid_t r : readers) {
+        int status = 0;
+        ::waitpid(r, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(readersRanToTheEnd) << "the readers were stopped before the stores were done";
+    EXPECT_EQ(stored, kStores) << "first failure: " << firstFailure;
+    EXPECT_EQ(swarm->failures.load(), 0) << "of " << swarm->queries.load() << " queries";
+    const auto after = jettest::readWithEngine(path, "Orders");
+    ASSERT_EQ(after.size(), 800u);
+    EXPECT_EQ(after[400][1], jettest::Value("Stored " + std::to_string(kStores - 1)));
+    ::munmap(mapped, sizeof(Swarm));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Stores survive a kill -9 at any moment, and processes storing at once do
-// not interleave. Child processes are forked from the test; each opens the
-// file itself, as another program would.
+// Stores survive a kill -9 at any moment, memos whose long values are freed
+// and reused included, and processes storing at once do not interleave.
+// Child processes are forked from the test; each opens the file itself, as
+// another program would.
 
 #include "jet/builder.h"
 #include "jet/database.h"
@@ -32,6 +33,7 @@ constexpr int kRows = 30;
 using jettest::TempDir;
 
 std::string initialValue(int row) { return "初始" + std::to_string(row); }
+std::string initialNote(int row) { return "备注" + std::to_string(row); }
 
 // The value of store number i (into row i % kRows): lengths vary so that
 // rows grow, shrink, move to other pages and onto new ones.
@@ -40,6 +42,16 @@ std::string storedValue(long i)
     std::string v = std::string("g").append(std::to_string(i)) + "-";
     for (long k = 0; k < (i * 37) % 240; ++k)
         v += "漢";
+    return v;
+}
+
+// The memo of store number i: from a few characters kept in the row to a
+// chain over three long-value pages, so stores free and reuse long values.
+std::string storedNote(long i)
+{
+    std::string v = std::string("n").append(std::to_string(i)) + "-";
+    for (long k = 0; k < (i * 53) % 6000; ++k)
+        v += "長";
     return v;
 }
 
@@ -53,10 +65,12 @@ std::string buildPractice(const TempDir& dir, const std::string& name = "lianxi.
                      {{"biaoshi", ColumnType::Text, 10},
                       {"timu", ColumnType::Text, 255},
                       {"nin", ColumnType::Text, 20},
-                      {"shuru", ColumnType::Text, 255}},
+                      {"shuru", ColumnType::Text, 255},
+                      {"beizhu", ColumnType::Memo, 0}},
                      {}};
     for (int r = 0; r < rows; ++r)
-        t.rows.push_back({std::string("q").append(std::to_string(r)), std::string(120, question), "您未做此题", initialValue(r)});
+        t.rows.push_back({std::string("q").append(std::to_string(r)), std::string(120, question), "您未做此题",
+                          initialValue(r), initialNote(r)});
     const std::string path = dir.file(name);
     EXPECT_TRUE(jet::buildDatabase(path, {t, edition}).isOk());
     return path;
@@ -80,7 +94,9 @@ void writeLong(int fd, long value)
         ::_exit(3);
     for (long i = first; count < 0 || i < first + step * count; i += step) {
         const jet::RowId id = (*rows)[std::size_t(i % kRows)].id;
-        if (!(*db)->update("lianxi", id, {{"shuru", storedValue(i)}, {"nin", i % 2 ? "正确" : "错误"}}).isOk())
+        if (!(*db)->update("lianxi", id,
+                           {{"shuru", storedValue(i)}, {"nin", i % 2 ? "正确" : "错误"}, {"beizhu", storedNote(i)}})
+                 .isOk())
             ::_exit(4);
         writeLong(fd, i);
     }
@@ -100,8 +116,11 @@ TEST(Crash, KillDuringAStreamOfStoresLeavesEveryRowOldOrNew)
     TempDir dir("crash");
     const std::string path = buildPractice(dir);
     std::vector<std::string> committed;
-    for (int r = 0; r < kRows; ++r)
+    std::vector<std::string> notes; // each row's memo, stored with its shuru
+    for (int r = 0; r < kRows; ++r) {
         committed.push_back(initialValue(r));
+        notes.push_back(initialNote(r));
+    }
 
     std::mt19937 random(20240229);
     long next = 0;
@@ -131,8 +150,10 @@ TEST(Crash, KillDuringAStreamOfStoresLeavesEveryRowOldOrNew)
         while (::read(pipeFds[0], &value, sizeof value) == sizeof value)
             reported = value;
         ::close(pipeFds[0]);
-        for (long i = next; i <= reported; ++i)
+        for (long i = next; i <= reported; ++i) {
             committed[std::size_t(i % kRows)] = storedValue(i);
+            notes[std::size_t(i % kRows)] = storedNote(i);
+        }
         const long inFlight = reported + 1;
 
         // Opening rolls back whatever the kill interrupted.
@@ -144,29 +165,33 @@ TEST(Crash, KillDuringAStreamOfStoresLeavesEveryRowOldOrNew)
         ASSERT_EQ(rows->size(), std::size_t(kRows));
         for (int r = 0; r < kRows; ++r) {
             const std::string& got = (*rows)[std::size_t(r)].cells[3].text;
-            if (r == inFlight % kRows && got == storedValue(inFlight))
+            if (r == inFlight % kRows && got == storedValue(inFlight)) {
                 committed[std::size_t(r)] = got; // that store had committed before the kill
+                notes[std::size_t(r)] = storedNote(inFlight);
+            }
             EXPECT_EQ(got, committed[std::size_t(r)]) << "row " << r;
+            EXPECT_TRUE((*rows)[std::size_t(r)].cells[4].text == notes[std::size_t(r)]) << "row " << r << "'s memo";
         }
         next = inFlight + 1;
 
         // Both external readers read the recovered file and agree.
-        auto want = committed;
+        std::vector<std::string> want;
+        for (int r = 0; r < kRows; ++r)
+            want.push_back(committed[std::size_t(r)] + "|" + notes[std::size_t(r)]);
         std::sort(want.begin(), want.end());
+        const auto pairsOf = [](const std::vector<std::vector<jettest::Value>>& rows) {
+            std::vector<std::string> pairs;
+            for (const auto& row : rows)
+                pairs.push_back(row[3].value_or("") + "|" + row[4].value_or(""));
+            std::sort(pairs.begin(), pairs.end());
+            return pairs;
+        };
         const auto viaReader = jettest::readWithMdbReader(path);
         ASSERT_TRUE(viaReader.has_value()) << "mdb-reader failed";
-        std::vector<std::string> fromReader;
-        for (const auto& row : viaReader->at("lianxi").rows)
-            fromReader.push_back(row[3].value_or(""));
-        std::sort(fromReader.begin(), fromReader.end());
-        EXPECT_EQ(fromReader, want);
+        EXPECT_TRUE(pairsOf(viaReader->at("lianxi").rows) == want) << "mdb-reader";
         const auto viaExport = jettest::readWithMdbExport(path, "lianxi");
         ASSERT_TRUE(viaExport.has_value()) << "mdb-export failed";
-        std::vector<std::string> fromExport;
-        for (const auto& row : viaExport->rows)
-            fromExport.push_back(row[3].value_or(""));
-        std::sort(fromExport.begin(), fromExport.end());
-        EXPECT_EQ(fromExport, want);
+        EXPECT_TRUE(pairsOf(viaExport->rows) == want) << "mdb-export";
     }
 }
 

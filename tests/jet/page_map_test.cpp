@@ -261,6 +261,16 @@ std::vector<Stored> repeatedStores(std::size_t row, int count, const std::string
     return stores;
 }
 
+// One store into each of rows 0 .. rows-1: values that all stay, so the file
+// must hold them all at once.
+std::vector<Stored> storesIntoRows(std::size_t rows, const std::string& unit, std::size_t bytes)
+{
+    std::vector<Stored> stores;
+    for (std::size_t row = 0; row < rows; ++row)
+        stores.push_back(repeatedStores(row, 1, unit, bytes)[0]);
+    return stores;
+}
+
 // --- Files we build ------------------------------------------------------
 
 jet::TableSpec notesTable(int rows, int memoBytes)
@@ -294,6 +304,54 @@ TEST(PageMap, BuiltFilesMarkEveryPageInUse)
         ASSERT_TRUE(jet::buildDatabase(path, tables).isOk());
         EXPECT_TRUE(noPageInUseIsFree(path));
     }
+}
+
+// Page 1 may call a page free that a table still lists: a writer appended
+// it without recording it there. A long value needing a page takes only a
+// page that is free and that no table lists; another table's page that
+// page 1 wrongly calls free keeps its rows.
+TEST(PageMap, LongValuesTakeOnlyFreePagesNoTableLists)
+{
+    TempDir dir("pagemap");
+    const std::string path = dir.file("two.mdb");
+    jet::TableSpec other{"other", {{"id", ColumnType::Long, 0}, {"name", ColumnType::Text, 100}}, {}};
+    for (int i = 0; i < 60; ++i)
+        other.rows.push_back({std::to_string(i), "name " + std::to_string(i) + repeat("x", 80)});
+    ASSERT_TRUE(jet::buildDatabase(path, {notesTable(4, 10), other}).isOk());
+    std::vector<PageNo> otherPages;
+    for (const auto& [page, what] : readFileUse(path).inUse)
+        if (what == "other data")
+            otherPages.push_back(page);
+    ASSERT_FALSE(otherPages.empty());
+    {
+        const jet::write::PageFormat f = jet::write::pageFormat(4);
+        auto bytes = jettest::readBytes(path);
+        const std::span<std::uint8_t> page1(bytes.data() + f.pageSize, f.pageSize);
+        auto extent = jet::write::rowExtent(f, page1, 0);
+        ASSERT_TRUE(extent.isOk());
+        for (PageNo p : otherPages)
+            ASSERT_TRUE(jet::write::setMapBit(page1.subspan(extent->start, extent->end - extent->start), p, true));
+        jettest::writeBytes(path, bytes);
+    }
+    ASSERT_FALSE(noPageInUseIsFree(path));
+    const auto otherBefore = jettest::readWithEngine(path, "other");
+    auto notes = jettest::readWithEngine(path, "notes");
+    {
+        auto db = jet::Database::open(path);
+        ASSERT_TRUE(db.isOk());
+        auto rows = (*db)->select("notes");
+        ASSERT_TRUE(rows.isOk());
+        for (const auto& [row, value] : {std::pair{1, repeat("長", 9000)}, std::pair{2, repeat("m", 20000)}}) {
+            const jet::Status s = (*db)->update("notes", (*rows)[std::size_t(row)].id, {{"body", value}});
+            ASSERT_TRUE(s.isOk()) << s.toString();
+            notes[std::size_t(row)][2] = value;
+        }
+    }
+    EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, "other"), otherBefore));
+    EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, "notes"), notes));
+    const auto exported = jettest::readWithMdbExport(path, "other");
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_TRUE(jettest::sameRows(sorted(exported->rows), sorted(otherBefore))) << "mdb-export";
 }
 
 TEST(PageMap, StoresIntoBuiltFilesMarkTheirNewPagesInUse)
@@ -345,10 +403,11 @@ TEST(PageMap, AMapThatCannotReachANewPageGrowsOrBecomesAReferenceMap)
         const std::string path = dir.file("small.mdb");
         ASSERT_TRUE(jet::buildDatabase(path, {notesTable(10, 10)}).isOk());
         shrinkPageMap(path, c.roomLeft);
-        // Some pages first, then enough for the map to outgrow any 64-page window.
+        // Some pages first, then enough for the map to outgrow any 64-page
+        // window: into three rows, as a value stored over another takes its room.
         std::vector<Stored> stores = {{1, repeat("m", 9000)}, {2, repeat("長", 60000)}};
-        for (const Stored& s : repeatedStores(3, 3, "n", 150000))
-            stores.push_back(s);
+        for (std::size_t row : {3, 5, 6})
+            stores.push_back(repeatedStores(row, 1, "n", 150000)[0]);
         const PageNo added = storeAndCheck(path, "notes", "id", "body", stores);
         EXPECT_GT(added, 100u);
         EXPECT_EQ(int(readFileUse(path).pageMap.map.type), c.wantType);
@@ -369,19 +428,24 @@ struct AccessCase
     const char* key;
     const char* column; // a memo, so the stores append long-value pages
     std::vector<Stored> stores;
+    bool passesTheMapsEnd = false; // the file grows past the end of page 1's map
 };
 
 TEST(PageMap, StoresIntoFilesAccessWroteKeepEveryPageInUseOutOfTheFreeMap)
 {
     JET_REQUIRE_TESTDATA();
-    // nwind's map ends 6 pages past its last page, DateTest's 445 and bbs's
-    // 433: the stores append pages beyond those ends.
+    // nwind lists 257 free pages inside the file: its long values take
+    // those before the file grows. DateTest's map ends 445 pages past its
+    // last page and bbs's 433, and they list none inside: the stores append
+    // pages, in bbs beyond that end. (DateTest's six rows cannot hold that
+    // much at once in values mdb-export reads whole.)
     const AccessCase cases[] = {
         {"jet3-nwind.mdb", 0, "", true, "Employees", "EmployeeID", "Notes",
          {{2, repeat("Notes on a long career. ", 1500)}, {5, repeat("More notes. ", 200)}}},
         {"jet4-datetest.mdb", 0, "", true, "DateTest", "IDCol", "LongTextCol",
-         repeatedStores(1, 16, "漢字かな", 190000)},
-        {"jet4-gbk-bbs.mdb", 0, "", true, "forum", "listid", "content", repeatedStores(0, 16, "帖子内容", 190000)},
+         storesIntoRows(6, "漢字かな", 190000)},
+        {"jet4-gbk-bbs.mdb", 0, "", true, "forum", "listid", "content", storesIntoRows(14, "帖子内容", 200000),
+         true},
     };
     for (const AccessCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.table + "." + c.column);
@@ -391,9 +455,24 @@ TEST(PageMap, StoresIntoFilesAccessWroteKeepEveryPageInUseOutOfTheFreeMap)
         ASSERT_TRUE(noPageInUseIsFree(path, c.codePage)) << "before any store";
         const PageMap original = readFileUse(path, c.codePage).pageMap;
         const auto pagesBefore = PageNo(fs::file_size(path) / (std::string(c.file).starts_with("jet3") ? 2048 : 4096));
+        const auto freeInside = [&](const PageMap& map) {
+            std::size_t n = 0;
+            for (PageNo p = 0; p < pagesBefore; ++p)
+                n += map.isFree(p) ? 1 : 0;
+            return n;
+        };
         const PageNo added = storeAndCheck(path, c.table, c.key, c.column, c.stores, c.codePage, c.exportCharset,
                                            c.isMdbReaderReadable);
-        ASSERT_GT(pagesBefore + added, original.map.startPage + original.map.bitCount) << "the stores stay in the old range";
+        if (freeInside(original) > 0) {
+            EXPECT_EQ(added, 0u) << "the file grew while it listed free pages";
+            EXPECT_LT(freeInside(readFileUse(path, c.codePage).pageMap), freeInside(original))
+                << "no free page was taken";
+        } else if (c.passesTheMapsEnd) {
+            ASSERT_GT(pagesBefore + added, original.map.startPage + original.map.bitCount)
+                << "the stores stay in the old range";
+        } else {
+            EXPECT_GT(added, 0u);
+        }
     }
 }
 

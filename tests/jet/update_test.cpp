@@ -5,6 +5,8 @@
 
 #include "jet/builder.h"
 #include "jet/database.h"
+#include "jet/database_impl.h"
+#include "jet/page_cache.h"
 #include "jet/journal.h"
 #include "jet/update_encode.h"
 
@@ -488,6 +490,206 @@ TEST(Update, Jet3JumpTablesSplitAsTheyWereJoined)
         for (std::size_t k = 0; k + 1 < jumpBytes; ++k)
             EXPECT_LE(row[nAt - 1 - k], row[nAt - 2 - k]) << "jump values rise away from n";
     }
+}
+
+// --- Long values stored again and again ---------------------------------------
+
+// A store frees the long-value rows of the value it replaces, and the new
+// value takes that room: thousands of 9,000-character memos stored into one
+// row (as a forum's post is edited, or a practice answer rewritten) leave
+// the file close to its size. Before, each store added the value's size
+// (about 10 KB in Jet3, 20 KB in Jet4) until the column's usage map could
+// take no more pages and every store failed.
+struct MemoCase
+{
+    const char* name;
+    std::string file; // a sample to copy, or empty: built
+    std::string table;
+    std::string column;
+    std::string unit; // one character of the memo, stored 9,000 times
+    std::size_t row;
+};
+
+void PrintTo(const MemoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MemoStores : public ::testing::TestWithParam<MemoCase>
+{
+};
+
+TEST_P(MemoStores, IntoOneRowReuseTheRoomOfTheValuesTheyReplace)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kStores = 400; // the main build runs every store
+#else
+    constexpr int kStores = 3000;
+#endif
+    const MemoCase& c = GetParam();
+    if (!c.file.empty())
+        JET_REQUIRE_TESTDATA();
+    TempDir dir("memo");
+    const std::string path = dir.file("forum.mdb");
+    if (c.file.empty()) {
+        jet::TableSpec t{"notes",
+                         {{"id", ColumnType::Long, 0}, {"title", ColumnType::Text, 50}, {"body", ColumnType::Memo, 0}},
+                         {}};
+        for (int i = 0; i < 8; ++i)
+            t.rows.push_back({std::to_string(i), "post " + std::to_string(i), repeat("原文", 3000)});
+        ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
+    } else {
+        fs::copy_file(jettest::testFile(c.file), path);
+    }
+    const auto sizeBefore = fs::file_size(path);
+    const auto before = jettest::readWithEngine(path, c.table);
+    auto db = openOrFail(path);
+    ASSERT_TRUE(db);
+    const auto rows = selectAll(*db, c.table);
+    ASSERT_GT(rows.size(), c.row);
+    const auto columns = db->columns(c.table);
+    ASSERT_TRUE(columns.isOk());
+    const auto at = std::size_t(std::find_if(columns->begin(), columns->end(),
+                                             [&](const jet::Column& col) { return col.name == c.column; }) -
+                                columns->begin());
+    ASSERT_LT(at, columns->size());
+
+    std::string value;
+    int stored = 0;
+    std::string firstFailure;
+    for (int i = 0; i < kStores; ++i) {
+        const std::string n = std::to_string(i) + " ";
+        value = n + repeat(c.unit, 9000 - int(n.size()));
+        const jet::Status s = db->update(c.table, rows[c.row].id, {{c.column, value}});
+        if (s.isOk())
+            ++stored;
+        else if (firstFailure.empty())
+            firstFailure = "store " + std::to_string(i) + ": " + s.toString();
+    }
+    EXPECT_EQ(stored, kStores) << firstFailure;
+    EXPECT_LT(fs::file_size(path), sizeBefore + 1024 * 1024) << "grew from " << sizeBefore;
+
+    auto want = before;
+    want[c.row][at] = value;
+    EXPECT_TRUE(jettest::sameRows(jettest::readWithEngine(path, c.table), want)) << "our reader";
+    const auto exported = jettest::readWithMdbExport(path, c.table);
+    ASSERT_TRUE(exported.has_value());
+    const auto header = exported->columns;
+    const auto exportedAt = std::size_t(std::find(header.begin(), header.end(), c.column) - header.begin());
+    ASSERT_LT(exportedAt, header.size());
+    EXPECT_EQ(std::count_if(exported->rows.begin(), exported->rows.end(),
+                            [&](const std::vector<Value>& r) { return r[exportedAt] == value; }),
+              1)
+        << "mdb-export";
+    const auto viaReader = jettest::readWithMdbReader(path);
+    ASSERT_TRUE(viaReader.has_value());
+    EXPECT_TRUE(jettest::sameRows(sorted(viaReader->at(c.table).rows), sorted(want))) << "mdb-reader";
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, MemoStores,
+                         ::testing::Values(MemoCase{"Jet4BuiltPlainUcs2", "", "notes", "body", "帖", 3},
+                                           MemoCase{"Jet3SampleSuppliersHomePage", "jet3-nwind.mdb", "Suppliers",
+                                                    "HomePage", "w", 1}),
+                         [](const ::testing::TestParamInfo<MemoCase>& info) { return std::string(info.param.name); });
+
+// A memo column whose usage map can take no new page, in a file with no free
+// page: a long value that needs a page is refused as a whole, naming the
+// column, and the file stays byte for byte as it was; a value kept in the
+// row is still stored. (The map here is a reference map without bitmap
+// pages, as a sample's map is past its first 16,352 pages.)
+TEST(Update, ALongValueWithNoPageLeftIsRefusedAndWritesNothing)
+{
+    TempDir dir("memo");
+    const std::string path = dir.file("notes.mdb");
+    jet::TableSpec t{"notes", {{"id", ColumnType::Long, 0}, {"body", ColumnType::Memo, 0}}, {}};
+    for (int i = 0; i < 3; ++i)
+        t.rows.push_back({std::to_string(i), repeat("長", 3000)});
+    ASSERT_TRUE(jet::buildDatabase(path, {t}).isOk());
+    {
+        auto db = jet::Database::open(path);
+        ASSERT_TRUE(db.isOk());
+        auto& impl = dynamic_cast<jet::JetDatabase&>(**db);
+        jet::PageCache pages(impl.pageFile());
+        jet::CodePage codePage(1252);
+        auto def = impl.tableDef(pages, codePage, "notes");
+        ASSERT_TRUE(def.isOk());
+        ASSERT_EQ(def->longValueColumns.size(), 1u);
+        const jet::RowPointer map = def->longValueColumns[0].ownedPages;
+        const jet::write::PageFormat f = jet::write::pageFormat(4);
+        auto bytes = jettest::readBytes(path);
+        const std::span<std::uint8_t> holder(bytes.data() + std::size_t(map.page) * f.pageSize, f.pageSize);
+        auto extent = jet::write::rowExtent(f, holder, map.row);
+        ASSERT_TRUE(extent.isOk());
+        std::fill(holder.begin() + std::ptrdiff_t(extent->start), holder.begin() + std::ptrdiff_t(extent->end), 0);
+        holder[extent->start] = 0x01;
+        jettest::writeBytes(path, bytes);
+    }
+    const auto original = jettest::readBytes(path);
+    auto db = openOrFail(path);
+    ASSERT_TRUE(db);
+    const auto rows = selectAll(*db, "notes");
+    ASSERT_EQ(rows.size(), 3u);
+    const jet::Status s = db->update("notes", rows[1].id, {{"body", repeat("新", 5000)}});
+    EXPECT_EQ(s.code(), jet::Status::Code::Unsupported) << s.toString();
+    EXPECT_NE(s.message().find("column body: no room left for long values"), std::string::npos) << s.message();
+    EXPECT_TRUE(jettest::readBytes(path) == original) << "the file changed";
+    EXPECT_FALSE(jet::hasJournal(path));
+
+    ASSERT_TRUE(db->update("notes", rows[1].id, {{"body", "短い"}}).isOk());
+    auto want = t.rows;
+    want[1][1] = "短い";
+    expectAllReadersShow(path, "notes", want);
+}
+
+// A long-value page as every reader sizes its rows: freed rows give up their
+// bytes, and a row is marked deleted only where no live row follows it,
+// since mdb-reader takes a row's end from the entry before it, flags and all.
+TEST(Update, FreedLongValueRowsLeaveEveryLiveRowItsExactSize)
+{
+    const jet::write::PageFormat f = jet::write::pageFormat(4);
+    jet::write::Buffer page = jet::write::newDataPage(f, jet::kLvalOwner);
+    const auto put = [&](std::size_t length, char fill) {
+        auto at = jet::write::putLongValueRow(f, page, jet::write::Buffer(length, std::uint8_t(fill)));
+        EXPECT_TRUE(at.isOk() && at->has_value());
+        return at.isOk() && at->has_value() ? **at : 999u;
+    };
+    // Each row's bytes as mdb-reader slices them, "" for a free row.
+    const auto asMdbReaderSees = [&] {
+        std::vector<std::string> rows;
+        for (unsigned i = 0; i < jet::write::rowCount(f, page); ++i) {
+            const std::size_t start = jet::write::rowEntry(f, page, i);
+            const std::size_t end = std::min<std::size_t>(
+                f.pageSize, i == 0 ? f.pageSize : jet::write::rowEntry(f, page, i - 1));
+            const bool isFree = jet::write::isFreeLongValueRow(f, page, i);
+            rows.push_back(isFree ? "" : start >= end ? "?" : std::string(page.begin() + std::ptrdiff_t(start),
+                                                                         page.begin() + std::ptrdiff_t(end)));
+        }
+        return rows;
+    };
+    const auto flagsOf = [&](unsigned row) { return jet::write::rowEntry(f, page, row) & ~jet::kRowOffsetMask; };
+
+    EXPECT_EQ(put(1000, 'a'), 0u);
+    EXPECT_EQ(put(1000, 'b'), 1u);
+    EXPECT_EQ(put(1000, 'c'), 2u);
+    ASSERT_TRUE(jet::write::freeLongValueRow(f, page, 1).isOk());
+    EXPECT_EQ(flagsOf(1), 0) << "a live row follows: not marked";
+    EXPECT_EQ(asMdbReaderSees(), (std::vector<std::string>{std::string(1000, 'a'), "", std::string(1000, 'c')}));
+    ASSERT_TRUE(jet::write::freeLongValueRow(f, page, 2).isOk());
+    EXPECT_EQ(flagsOf(2), jet::kRowDeleted) << "the last row";
+    EXPECT_EQ(flagsOf(1), jet::kRowDeleted) << "only free rows follow now";
+    EXPECT_EQ(jet::write::longValueRoom(f, page), f.pageSize - f.rowCountOffset - 2 - 3 * 2 - 1000);
+
+    // A new row takes the first free number and the room of both.
+    EXPECT_EQ(put(2500, 'd'), 1u);
+    EXPECT_EQ(flagsOf(2), jet::kRowDeleted);
+    EXPECT_EQ(asMdbReaderSees(), (std::vector<std::string>{std::string(1000, 'a'), std::string(2500, 'd'), ""}));
+    EXPECT_EQ(jet::write::freeSpace(f, page), jet::write::longValueRoom(f, page));
+    ASSERT_TRUE(jet::write::freeLongValueRow(f, page, 0).isOk());
+    EXPECT_EQ(flagsOf(0), 0);
+    EXPECT_EQ(asMdbReaderSees(), (std::vector<std::string>{"", std::string(2500, 'd'), ""}));
+    auto tooLong = jet::write::putLongValueRow(f, page, jet::write::Buffer(2000, 'e'));
+    ASSERT_TRUE(tooLong.isOk());
+    EXPECT_FALSE(tooLong->has_value()) << "1,576 bytes are left";
 }
 
 } // namespace
