@@ -88,7 +88,14 @@ struct EndsLeftovers
 class Display11
 {
 public:
-    Display11() : m_display(XOpenDisplay(nullptr)) {}
+    Display11() : m_display(XOpenDisplay(nullptr))
+    {
+        // The programs' windows come and go while they are looked at: asking
+        // after one just gone fails that request, which Xlib's own handler
+        // would make the end of the test process. A failed request reads as
+        // nothing.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~Display11()
     {
         if (m_display != nullptr)

@@ -33,7 +33,13 @@ bool waitFor(const std::function<bool()>& isDone, int ms)
     return isDone();
 }
 
-X11Desktop::X11Desktop() : m_display(XOpenDisplay(nullptr)) {}
+X11Desktop::X11Desktop() : m_display(XOpenDisplay(nullptr))
+{
+    // Windows of the programs come and go while they are looked at: asking
+    // after one just gone fails that request, which Xlib's own handler would
+    // make the end of the test process. A failed request reads as nothing.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 X11Desktop::~X11Desktop()
 {

@@ -82,9 +82,12 @@ void writeLong(int fd, long value)
     }
 }
 
+enum class Notes { Stored, Left };
+
 // Child: stores i = first, first + step, ... into rows i % kRows, reporting
 // each i on `fd` once the store returned Ok. Never returns.
-[[noreturn]] void storeForever(const std::string& path, long first, long step, long count, int fd)
+[[noreturn]] void storeForever(const std::string& path, long first, long step, long count, int fd,
+                               Notes notes = Notes::Stored)
 {
     auto db = jet::Database::open(path);
     if (!db.isOk())
@@ -94,9 +97,10 @@ void writeLong(int fd, long value)
         ::_exit(3);
     for (long i = first; count < 0 || i < first + step * count; i += step) {
         const jet::RowId id = (*rows)[std::size_t(i % kRows)].id;
-        if (!(*db)->update("lianxi", id,
-                           {{"shuru", storedValue(i)}, {"nin", i % 2 ? "正确" : "错误"}, {"beizhu", storedNote(i)}})
-                 .isOk())
+        std::vector<std::pair<std::string, std::string>> values{{"shuru", storedValue(i)}, {"nin", i % 2 ? "正确" : "错误"}};
+        if (notes == Notes::Stored)
+            values.push_back({"beizhu", storedNote(i)});
+        if (!(*db)->update("lianxi", id, values).isOk())
             ::_exit(4);
         writeLong(fd, i);
     }
@@ -225,7 +229,9 @@ std::vector<std::string> orphanedJournals(const TempDir& dir)
         return ::testing::AssertionFailure() << "fork";
     if (child == 0) {
         ::close(pipeFds[0]);
-        storeForever(path, 0, 1, -1, pipeFds[1]);
+        // Memos left alone: their long values would grow the file while the
+        // child runs, and the editions put at the path match its length.
+        storeForever(path, 0, 1, -1, pipeFds[1], Notes::Left);
     }
     ::close(pipeFds[1]);
     long first = 0;
