@@ -172,9 +172,9 @@ void IntroLessonsWindow::CloseIntroWindow()
 void IntroLessonsWindow::keyPressEvent(QKeyEvent* event)
 {
     // The window ends through its close button, or the desktop's own close
-    // (a taskbar's, a window manager's key), only. Escape, pressed on the window or coming back unused from a Flash
-    // page (whose exercises take keys), would otherwise end it as a dialog's
-    // cancel.
+    // (a taskbar's, a window manager's key), only. Escape, pressed on the
+    // window or coming back unused from a Flash page (whose exercises take
+    // keys), would otherwise end it as a dialog's cancel.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;

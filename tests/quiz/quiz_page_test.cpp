@@ -35,6 +35,19 @@ QStringList cells(const platform::ListView& list)
     return texts;
 }
 
+// A quiz page on a program folder of its own, whose failures are told in
+// that folder's messages: for cases that each break their own files.
+struct PageOnItsOwnFolder
+{
+    explicit PageOnItsOwnFolder(ProgramState& state) : page(state, dir.services, connection, recordset) {}
+
+    QuizProgramDir dir;
+    CourseDataAlerts alerts{dir.services.dir, dir.messages};
+    platform::DbConnection connection;
+    platform::Recordset recordset{&connection};
+    QuizPage page;
+};
+
 class QuizPageTest : public ::testing::Test
 {
 protected:
@@ -692,12 +705,10 @@ TEST_F(QuizPageTest, FailedStoresAreToldOnceAndThePageGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QuizProgramDir dir;
+        PageOnItsOwnFolder own(state);
+        QuizProgramDir& dir = own.dir;
+        QuizPage& ownPage = own.page;
         ASSERT_NO_FATAL_FAILURE(dir.writePracticeDatabase(quizRows()));
-        CourseDataAlerts alerts(dir.services.dir, dir.messages);
-        platform::DbConnection ownConnection;
-        platform::Recordset ownRecordset(&ownConnection);
-        QuizPage ownPage(state, dir.services, ownConnection, ownRecordset);
         if (c.breakBeforeLoad)
             c.breakBeforeLoad(dir.practicePath());
         ownPage.show();
@@ -929,12 +940,10 @@ TEST_F(QuizPageTest, AnAnswerToAQuestionChangedUnderItIsNotRecorded)
         "”中的题目已被更改或删除，与练习中显示的不再相同，这次的答案没有记录。请重新进入练习。";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QuizProgramDir dir;
+        PageOnItsOwnFolder own(state);
+        QuizProgramDir& dir = own.dir;
+        QuizPage& ownPage = own.page;
         ASSERT_NO_FATAL_FAILURE(dir.writePracticeDatabase(quizRows()));
-        CourseDataAlerts alerts(dir.services.dir, dir.messages);
-        platform::DbConnection ownConnection;
-        platform::Recordset ownRecordset(&ownConnection);
-        QuizPage ownPage(state, dir.services, ownConnection, ownRecordset);
         ownPage.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&ownPage));
         ownPage.练习自动模式选择框->setChecked(false);
